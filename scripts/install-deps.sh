@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing VELKA needs.
+# Idempotent; run as root (or through sudo) on Debian 12.
+set -euo pipefail
+
+packages=(
+  # build
+  build-essential cmake ninja-build pkg-config
+  libgtk-3-dev libwebkit2gtk-4.1-dev libdbusmenu-glib-dev
+  libsodium-dev libcurl4-openssl-dev libbrotli-dev libgumbo-dev nlohmann-json3-dev libarchive-dev
+  # portability check of the code outside platform/linux
+  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
+  # unit tests, sanitizers, fuzzing, benchmarks
+  googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  # end-to-end tests: display, bus, desktop peers, fixtures
+  xvfb xauth xdotool x11-utils xclip imagemagick dbus dbus-x11 python3-dbusmock python3-gi
+  minisign openssl curl procps psmisc
+  # page tests
+  chromium
+)
+# Node.js may come from another packaging of the same distribution; take Debian's only when none is there.
+command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if ((${#missing[@]})); then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO=sudo
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
