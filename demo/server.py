@@ -1,0 +1,301 @@
+#!/usr/bin/python3
+"""A local stand-in for the chat service: HTTPS on loopback, Python standard library only.
+
+    demo/server.py --port P --cert C --key K --log FILE [--state DIR]
+
+It answers the boot page's probe, serves a small chat-like web application at /app/, the help
+page at /ayuda/ and, from the state folder, whatever a test puts there under /descargas/ (update
+manifests and files). Every request is appended to the log file as one JSON line; the
+application's own reports (POST /__demo/event) are logged with their parsed body, and
+GET /__demo/requests returns everything logged so far as a JSON array.
+
+New behaviour is one more entry in ROUTES: a method, a path (exact, or a prefix when it ends
+with "/"), and a handler that gets the request and returns a Response.
+"""
+
+import argparse
+import datetime
+import json
+import mimetypes
+import os
+import posixpath
+import socket
+import ssl
+import sys
+import threading
+import urllib.parse
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+APP_DIR = os.path.join(HERE, "app")
+MAX_BODY = 1 << 20
+
+MANIFEST = {
+    "name": "VELKA",
+    "short_name": "VELKA",
+    "start_url": "/app/",
+    "scope": "/app/",
+    "display": "standalone",
+    "lang": "es",
+    "background_color": "#FAF8F3",
+    "theme_color": "#0B0B0B",
+    "icons": [],
+}
+
+HELP_PAGE = """<!DOCTYPE html>
+<html lang="es">
+<head><meta charset="utf-8"><title>Centro de ayuda de VELKA</title></head>
+<body>
+<h1>Centro de ayuda de VELKA</h1>
+<p id="ayuda">Página de ayuda del servicio de prueba.</p>
+</body>
+</html>
+"""
+
+
+class Response:
+    def __init__(self, status=200, body=b"", content_type="text/plain; charset=utf-8", headers=None):
+        self.status = status
+        self.body = body.encode("utf-8") if isinstance(body, str) else body
+        self.content_type = content_type
+        self.headers = dict(headers or {})
+
+
+class Request:
+    def __init__(self, method, path, query, headers, body):
+        self.method = method
+        self.path = path
+        self.query = query
+        self.headers = headers
+        self.body = body
+
+
+class RequestLog:
+    """The JSON-lines log file; it is also what /__demo/requests reads, so a restarted server
+    that is given the same file keeps the history of the earlier runs."""
+
+    def __init__(self, path):
+        self.m_path = path
+        self.m_file_lock = threading.Lock()
+        with self.m_file_lock, open(self.m_path, "a", encoding="utf-8"):
+            pass
+
+    def append(self, entry):
+        line = json.dumps(entry, ensure_ascii=False, sort_keys=True) + "\n"
+        with self.m_file_lock, open(self.m_path, "a", encoding="utf-8") as file:
+            file.write(line)
+            file.flush()
+
+    def entries(self):
+        with self.m_file_lock, open(self.m_path, encoding="utf-8") as file:
+            return [json.loads(line) for line in file if line.strip()]
+
+
+def serve_file(path, cache="no-cache"):
+    if not os.path.isfile(path):
+        return Response(404, "not found")
+    content_type = mimetypes.guess_type(path)[0] or "application/octet-stream"
+    if content_type.startswith("text/") or content_type in ("application/javascript", "application/json"):
+        content_type += "; charset=utf-8"
+    with open(path, "rb") as file:
+        return Response(200, file.read(), content_type, {"Cache-Control": cache})
+
+
+def inside(folder, relative):
+    """The file named by a request path below a folder, or None when the path leaves it."""
+    relative = posixpath.normpath("/" + relative).lstrip("/")
+    if relative in ("", "."):
+        return None
+    full = os.path.realpath(os.path.join(folder, *relative.split("/")))
+    root = os.path.realpath(folder)
+    return full if full.startswith(root + os.sep) else None
+
+
+def probe(server, request):
+    return Response(200, json.dumps(MANIFEST, ensure_ascii=False), "application/manifest+json; charset=utf-8",
+                    {"Cache-Control": "no-store"})
+
+
+def app_redirect(server, request):
+    return Response(301, "", headers={"Location": "/app/"})
+
+
+def app_files(server, request):
+    relative = request.path[len("/app/"):] or "index.html"
+    path = inside(APP_DIR, relative)
+    return serve_file(path) if path else Response(404, "not found")
+
+
+def help_page(server, request):
+    return Response(200, HELP_PAGE, "text/html; charset=utf-8")
+
+
+def downloads(server, request):
+    if not server.state_dir:
+        return Response(404, "not found")
+    path = inside(os.path.join(server.state_dir, "descargas"), request.path[len("/descargas/"):])
+    return serve_file(path, cache="no-store") if path else Response(404, "not found")
+
+
+def event(server, request):
+    return Response(204)
+
+
+def requests_so_far(server, request):
+    return Response(200, json.dumps(server.log.entries(), ensure_ascii=False), "application/json; charset=utf-8",
+                    {"Cache-Control": "no-store"})
+
+
+ROUTES = [
+    ("GET", "/app/manifest.webmanifest", probe),
+    ("GET", "/app", app_redirect),
+    ("GET", "/app/", app_files),
+    ("GET", "/ayuda/", help_page),
+    ("GET", "/descargas/", downloads),
+    ("POST", "/__demo/event", event),
+    ("GET", "/__demo/requests", requests_so_far),
+]
+
+# Reading the log must not add to it, or every look at the log would change it.
+UNLOGGED = {"/__demo/requests"}
+
+
+def matches(route_path, path):
+    return path == route_path or (route_path.endswith("/") and path.startswith(route_path))
+
+
+def find_route(method, path):
+    """The handler for a request, or the status that answers it when no route takes it."""
+    known_path = False
+    for route_method, route_path, handler in ROUTES:
+        if not matches(route_path, path):
+            continue
+        known_path = True
+        if route_method == method or (route_method == "GET" and method == "HEAD"):
+            return handler, None
+    return None, 405 if known_path else 404
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "VelkaDemo/1"
+
+    def do_GET(self):
+        self.answer()
+
+    def do_HEAD(self):
+        self.answer()
+
+    def do_POST(self):
+        self.answer()
+
+    def answer(self):
+        address = urllib.parse.urlsplit(self.path)
+        path = urllib.parse.unquote(address.path)
+        length = int(self.headers.get("Content-Length") or 0)
+        if length > MAX_BODY:
+            self.send_response_only(413)
+            self.send_header("Content-Length", "0")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.close_connection = True
+            return
+        body = self.rfile.read(length) if length else b""
+        request = Request(self.command, path, address.query, {k.lower(): v for k, v in self.headers.items()}, body)
+
+        handler, status = find_route(self.command, path)
+        response = handler(self.server, request) if handler else Response(status, "no route")
+
+        if path not in UNLOGGED:
+            self.server.log.append(self.log_entry(request, response))
+        self.send(response)
+
+    def log_entry(self, request, response):
+        entry = {
+            "time": datetime.datetime.now(datetime.timezone.utc).isoformat(timespec="milliseconds"),
+            "method": request.method,
+            "path": request.path,
+            "query": request.query,
+            "headers": request.headers,
+            "status": response.status,
+        }
+        if request.path == "/__demo/event":
+            try:
+                entry["event"] = json.loads(request.body.decode("utf-8"))
+            except (UnicodeDecodeError, ValueError):
+                entry["event"] = None
+        return entry
+
+    def send(self, response):
+        self.send_response(response.status)
+        if response.status != 204:
+            self.send_header("Content-Type", response.content_type)
+            self.send_header("Content-Length", str(len(response.body)))
+        for name, value in response.headers.items():
+            self.send_header(name, value)
+        self.end_headers()
+        if self.command != "HEAD" and response.status != 204:
+            self.wfile.write(response.body)
+
+    def log_message(self, format, *args):
+        # The JSON log is the record; the console stays quiet.
+        pass
+
+
+class DemoServer(ThreadingHTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def __init__(self, port, certificate, key, log_path, state_dir):
+        super().__init__(("127.0.0.1", port), Handler)
+        self.m_tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        self.m_tls.load_cert_chain(certificate, key)
+        self.log = RequestLog(log_path)
+        self.state_dir = state_dir
+
+    def finish_request(self, request, client_address):
+        # The handshake runs on the connection's own thread, so that a client that connects and
+        # stays silent cannot hold up the others.
+        request.settimeout(30)
+        try:
+            connection = self.m_tls.wrap_socket(request, server_side=True)
+        except (OSError, ssl.SSLError):
+            return
+        connection.settimeout(None)
+        try:
+            self.RequestHandlerClass(connection, client_address, self)
+        finally:
+            try:
+                connection.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+            connection.close()
+
+    def handle_error(self, request, client_address):
+        # Clients that drop the connection or fail the handshake (a probe aborted by its timer,
+        # a client that does not trust the certificate) are normal here.
+        pass
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description="Local HTTPS stand-in for the VELKA chat service.")
+    parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--cert", required=True)
+    parser.add_argument("--key", required=True)
+    parser.add_argument("--log", required=True)
+    parser.add_argument("--state")
+    arguments = parser.parse_args(argv)
+    if arguments.state:
+        os.makedirs(arguments.state, exist_ok=True)
+    server = DemoServer(arguments.port, arguments.cert, arguments.key, arguments.log, arguments.state)
+    print("demo: listening on https://localhost:%d/" % server.server_address[1], flush=True)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+    finally:
+        server.server_close()
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])
