@@ -1,5 +1,6 @@
 # Compiler settings shared by every target of the project.
-add_compile_options(-Wall -Wextra -Werror)
+# Designated initializers leave the fields they omit at their defaults on purpose.
+add_compile_options(-Wall -Wextra -Werror -Wno-missing-field-initializers)
 include_directories(${CMAKE_SOURCE_DIR})
 
 option(VELKA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "lib/result/result.h"
+#include "platform/backend.h"
+#include "platform/context.h"
+#include "platform/facility.h"
+#include "platform/menu.h"
+#include "platform/run_event.h"
+#include "platform/tray.h"
+#include "platform/window.h"
+#include "platform/window_attributes.h"
+
+#include <any>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velka::platform {
+
+class AppState;
+
+using MenuEventHandler = std::function<void(App&, std::string const& id)>;
+using RunEventHandler = std::function<void(App&, RunEvent const&)>;
+
+// The application handle: cheap to copy and safe to send to other threads. Operations marked
+// "main thread" must be called there; the others post to it when called elsewhere.
+class App {
+public:
+    explicit App(std::shared_ptr<AppState> state);
+
+    Context const& context() const;
+    template<typename T>
+    T const& program_context() const
+    {
+        return std::any_cast<T const&>(context().program);
+    }
+    std::string const& invocation_key() const;
+    std::string app_origin() const;
+    std::vector<Facility> const& facilities() const;
+
+    // Main thread.
+    Window* get_window(std::string_view label) const;
+    Result<Window*> create_window(WindowAttributes);
+    Result<> set_menu(Menu const&);
+    void on_menu_event(MenuEventHandler);
+    Result<> add_tray(TrayIcon);
+    std::vector<Monitor> monitors() const;
+    Result<> open_with_default_handler(std::string const& address, std::optional<std::string> const& program = {});
+
+    // Any thread.
+    void run_on_main_thread(std::function<void()> work) const;
+    void spawn(std::function<void()> work) const;
+    // Ends the event loop; the program then ends through the normal end of run.
+    void exit(int exit_code = 0) const;
+    // Runs the clean-up hooks (the single-instance lock among them). Safe to call twice: each
+    // hook runs once.
+    void cleanup_before_exit() const;
+    void add_cleanup_hook(std::function<void()> hook) const;
+
+    Backend& backend() const;
+
+    // Runs the event loop with the program's run-event handler; returns the exit code after the
+    // exit event and the clean-up.
+    int run(RunEventHandler);
+
+private:
+    std::shared_ptr<AppState> m_state;
+};
+
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "platform/facility.h"
+
+#include <vector>
+
+namespace velka::platform {
+
+// The shell's own facilities, initialized before the program's.
+std::vector<Facility> builtin_facilities();
+
+}

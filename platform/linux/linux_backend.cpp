@@ -1,0 +1,178 @@
+#include "platform/linux/linux_backend.h"
+#include "platform/linux/gtk_image.h"
+#include "platform/linux/linux_window.h"
+
+#include <algorithm>
+
+namespace velka::platform::linux_backend {
+
+Result<std::unique_ptr<LinuxBackend>> LinuxBackend::create(std::string const& program_name)
+{
+    g_set_prgname(program_name.c_str());
+    if (!gtk_init_check(nullptr, nullptr))
+        return failure("cannot open the display");
+    return std::unique_ptr<LinuxBackend>(new LinuxBackend());
+}
+
+LinuxBackend::~LinuxBackend()
+{
+    if (m_web_context)
+        g_object_unref(m_web_context);
+}
+
+std::filesystem::path LinuxBackend::user_folder(UserFolder folder, std::string const& app_id) const
+{
+    switch (folder) {
+    case UserFolder::LocalData:
+        return std::filesystem::path(g_get_user_data_dir()) / app_id;
+    case UserFolder::Cache:
+        return std::filesystem::path(g_get_user_cache_dir()) / app_id;
+    case UserFolder::State:
+        return std::filesystem::path(g_get_user_state_dir()) / app_id;
+    }
+    return {};
+}
+
+std::optional<Image> LinuxBackend::load_default_icon(std::span<std::uint8_t const> embedded_png) const
+{
+    return image_from_png(embedded_png);
+}
+
+static gboolean run_ready(gpointer data)
+{
+    static_cast<BackendDelegate*>(data)->on_ready();
+    return G_SOURCE_REMOVE;
+}
+
+int LinuxBackend::run(BackendDelegate& delegate)
+{
+    m_delegate = &delegate;
+    g_idle_add(run_ready, &delegate);
+    if (!m_quit_requested) {
+        m_loop_running = true;
+        gtk_main();
+        m_loop_running = false;
+    }
+    m_delegate = nullptr;
+    return m_exit_code;
+}
+
+void LinuxBackend::quit(int exit_code)
+{
+    m_exit_code = exit_code;
+    m_quit_requested = true;
+    if (m_loop_running)
+        gtk_main_quit();
+}
+
+void LinuxBackend::post(std::function<void()> work)
+{
+    auto* heap_work = new std::function<void()>(std::move(work));
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        heap_work, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+static void answer_scheme_request(WebKitURISchemeRequest* request, gpointer data)
+{
+    auto const& handler = *static_cast<SchemeHandler*>(data);
+    SchemeRequest scheme_request;
+    char const* method = webkit_uri_scheme_request_get_http_method(request);
+    scheme_request.method = method ? method : "GET";
+    char const* uri = webkit_uri_scheme_request_get_uri(request);
+    scheme_request.uri = uri ? uri : "";
+    SchemeResponse answer = handler(scheme_request);
+
+    auto* body = new std::vector<std::uint8_t>(std::move(answer.body));
+    GInputStream* stream = g_memory_input_stream_new_from_data(body->data(), static_cast<gssize>(body->size()),
+        [](gpointer) { });
+    g_object_set_data_full(G_OBJECT(stream), "velka-body", body, [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); });
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body->size()));
+    webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), nullptr);
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (auto const& [name, value] : answer.headers) {
+        if (name == "Content-Type")
+            webkit_uri_scheme_response_set_content_type(response, value.c_str());
+        soup_message_headers_append(headers, name.c_str(), value.c_str());
+    }
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+}
+
+static void allow_trusted_certificate(WebKitWebContext* context, WebViewSetup const& setup)
+{
+    if (setup.trusted_certificate_file.empty() || setup.trusted_certificate_host.empty())
+        return;
+    GTlsCertificate* certificate = g_tls_certificate_new_from_file(setup.trusted_certificate_file.c_str(), nullptr);
+    if (!certificate)
+        return;
+    webkit_web_context_allow_tls_certificate_for_host(context, certificate, setup.trusted_certificate_host.c_str());
+    g_object_unref(certificate);
+}
+
+// One web context serves every window: one profile, one scheme registration, one set of web
+// processes.
+WebKitWebContext* LinuxBackend::web_context(WebViewSetup const& setup)
+{
+    if (m_web_context)
+        return m_web_context;
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", setup.data_directory.c_str(),
+        "base-cache-directory", setup.cache_directory.c_str(), nullptr);
+    m_web_context = webkit_web_context_new_with_website_data_manager(data);
+    g_object_unref(data);
+    // The window shows remote content: its web processes run sandboxed.
+    webkit_web_context_set_sandbox_enabled(m_web_context, TRUE);
+    allow_trusted_certificate(m_web_context, setup);
+
+    m_scheme_handler = std::make_unique<SchemeHandler>(setup.scheme_handler);
+    webkit_web_context_register_uri_scheme(m_web_context, setup.app_scheme.c_str(), answer_scheme_request,
+        m_scheme_handler.get(), nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(m_web_context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, setup.app_scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, setup.app_scheme.c_str());
+    return m_web_context;
+}
+
+Result<std::unique_ptr<Window>> LinuxBackend::create_window(WindowAttributes const& attributes, WebViewSetup const& setup)
+{
+    auto window = std::make_unique<LinuxWindow>(*this, attributes, web_context(setup), setup);
+    m_windows.push_back(window.get());
+    attach_app_menu(*window);
+    return std::unique_ptr<Window>(std::move(window));
+}
+
+void LinuxBackend::forget_window(LinuxWindow* window)
+{
+    std::erase(m_windows, window);
+}
+
+std::vector<Monitor> LinuxBackend::monitors() const
+{
+    std::vector<Monitor> monitors;
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display)
+        return monitors;
+    GdkMonitor* primary = gdk_display_get_primary_monitor(display);
+    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+        GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+        int const scale = gdk_monitor_get_scale_factor(monitor);
+        GdkRectangle area;
+        GdkRectangle work_area;
+        gdk_monitor_get_geometry(monitor, &area);
+        gdk_monitor_get_workarea(monitor, &work_area);
+        auto physical = [scale](GdkRectangle const& r) {
+            return PhysicalRect { { r.x * scale, r.y * scale },
+                { static_cast<std::uint32_t>(r.width * scale), static_cast<std::uint32_t>(r.height * scale) } };
+        };
+        monitors.push_back(Monitor { physical(area), physical(work_area), static_cast<double>(scale), monitor == primary });
+    }
+    return monitors;
+}
+
+}

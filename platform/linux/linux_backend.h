@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/backend.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <thread>
+
+namespace velka::platform::linux_backend {
+
+class LinuxWindow;
+
+// GTK 3 + WebKitGTK 4.1. Every GTK call happens on the thread that created the backend.
+class LinuxBackend final : public Backend {
+public:
+    // The program name becomes the windows' class, which desktop entries match.
+    static Result<std::unique_ptr<LinuxBackend>> create(std::string const& program_name);
+    ~LinuxBackend() override;
+
+    std::string platform_name() const override { return "linux"; }
+    std::string app_origin(std::string const& scheme) const override { return scheme + "://localhost"; }
+    std::filesystem::path user_folder(UserFolder, std::string const& app_id) const override;
+    std::optional<Image> load_default_icon(std::span<std::uint8_t const> embedded_png) const override;
+
+    int run(BackendDelegate&) override;
+    void quit(int exit_code) override;
+    bool is_main_thread() const override { return std::this_thread::get_id() == m_main_thread; }
+    void post(std::function<void()> work) override;
+
+    Result<std::unique_ptr<Window>> create_window(WindowAttributes const&, WebViewSetup const&) override;
+    std::vector<Monitor> monitors() const override;
+
+    Result<> set_app_menu(Menu const&) override;
+    Result<> add_tray(TrayIcon const&) override;
+    Result<> open_with_default_handler(std::string const& address, std::optional<std::string> const& program) override;
+
+    BackendDelegate* delegate() const { return m_delegate; }
+    void forget_window(LinuxWindow*);
+
+private:
+    LinuxBackend() = default;
+    WebKitWebContext* web_context(WebViewSetup const&);
+    // Gives a new window the application menu, when one is installed.
+    void attach_app_menu(LinuxWindow&);
+
+    std::thread::id m_main_thread { std::this_thread::get_id() };
+    BackendDelegate* m_delegate { nullptr };
+    int m_exit_code { 0 };
+    bool m_loop_running { false };
+    bool m_quit_requested { false };
+    WebKitWebContext* m_web_context { nullptr };
+    // Kept alive for as long as the scheme is registered with the web context.
+    std::unique_ptr<SchemeHandler> m_scheme_handler;
+    std::optional<Menu> m_app_menu;
+    std::vector<LinuxWindow*> m_windows;
+};
+
+}

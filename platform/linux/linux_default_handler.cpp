@@ -1,0 +1,44 @@
+#include "platform/linux/linux_backend.h"
+
+#include <gio/gio.h>
+
+#include <memory>
+
+namespace velka::platform::linux_backend {
+
+static Result<> result_of(gboolean launched, GError* error)
+{
+    if (launched)
+        return {};
+    std::string message = error ? error->message : "the address could not be opened";
+    if (error)
+        g_error_free(error);
+    return failure(std::move(message));
+}
+
+// A URI goes to the desktop's default handler for its scheme; the path of an existing folder
+// opens in the file manager; a named program gets the address as its argument.
+Result<> LinuxBackend::open_with_default_handler(std::string const& address, std::optional<std::string> const& program)
+{
+    GError* error = nullptr;
+    if (program) {
+        GAppInfo* app = g_app_info_create_from_commandline(program->c_str(), nullptr, G_APP_INFO_CREATE_SUPPORTS_URIS, &error);
+        if (!app)
+            return result_of(FALSE, error);
+        GList uris { const_cast<char*>(address.c_str()), nullptr, nullptr };
+        gboolean launched = g_app_info_launch_uris(app, &uris, nullptr, &error);
+        g_object_unref(app);
+        return result_of(launched, error);
+    }
+    if (g_file_test(address.c_str(), G_FILE_TEST_IS_DIR)) {
+        GFile* folder = g_file_new_for_path(address.c_str());
+        gchar* uri = g_file_get_uri(folder);
+        gboolean launched = g_app_info_launch_default_for_uri(uri, nullptr, &error);
+        g_free(uri);
+        g_object_unref(folder);
+        return result_of(launched, error);
+    }
+    return result_of(g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error), error);
+}
+
+}

@@ -1,0 +1,323 @@
+#include "platform/linux/linux_window.h"
+#include "platform/linux/gtk_image.h"
+#include "platform/linux/linux_backend.h"
+#include "platform/window_placement.h"
+
+#include <cmath>
+
+namespace velka::platform::linux_backend {
+
+// The name under which pages post messages to the host.
+static constexpr char const message_handler_name[] = "velka";
+
+static GdkMonitor* primary_monitor()
+{
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display)
+        return nullptr;
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    if (!monitor && gdk_display_get_n_monitors(display) > 0)
+        monitor = gdk_display_get_monitor(display, 0);
+    return monitor;
+}
+
+// Centres in logical pixels: GTK positions and sizes windows in them, and the frame is the
+// window manager's, outside what the program draws.
+static void place_centered(GtkWindow* window, LogicalSize inner)
+{
+    GdkMonitor* monitor = primary_monitor();
+    if (!monitor)
+        return;
+    GdkRectangle work_area;
+    gdk_monitor_get_workarea(monitor, &work_area);
+    PhysicalRect area { { work_area.x, work_area.y },
+        { static_cast<std::uint32_t>(work_area.width), static_cast<std::uint32_t>(work_area.height) } };
+    PhysicalSize size { static_cast<std::uint32_t>(std::lround(inner.width)), static_cast<std::uint32_t>(std::lround(inner.height)) };
+    auto position = centered_position(area, FrameExtents {}, size);
+    gtk_window_move(window, position.x, position.y);
+}
+
+static void add_user_scripts(WebKitUserContentManager* manager, std::vector<std::string> const& scripts)
+{
+    for (auto const& source : scripts) {
+        WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(manager, script);
+        webkit_user_script_unref(script);
+    }
+}
+
+LinuxWindow::LinuxWindow(LinuxBackend& backend, WindowAttributes const& attributes, WebKitWebContext* context,
+    WebViewSetup const& setup)
+    : m_backend(backend)
+    , m_label(attributes.label)
+{
+    m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    g_object_ref_sink(m_window);
+    gtk_window_set_title(m_window, attributes.title.c_str());
+    gtk_window_set_resizable(m_window, attributes.resizable);
+    gtk_window_set_decorated(m_window, attributes.decorations);
+    gtk_window_set_default_size(m_window, static_cast<int>(std::lround(attributes.inner_size.width)),
+        static_cast<int>(std::lround(attributes.inner_size.height)));
+    GdkGeometry hints {};
+    int hint_mask = 0;
+    if (attributes.min_inner_size) {
+        hints.min_width = static_cast<int>(std::lround(attributes.min_inner_size->width));
+        hints.min_height = static_cast<int>(std::lround(attributes.min_inner_size->height));
+        hint_mask |= GDK_HINT_MIN_SIZE;
+    }
+    if (attributes.max_inner_size) {
+        hints.max_width = static_cast<int>(std::lround(attributes.max_inner_size->width));
+        hints.max_height = static_cast<int>(std::lround(attributes.max_inner_size->height));
+        hint_mask |= GDK_HINT_MAX_SIZE;
+    }
+    if (hint_mask)
+        gtk_window_set_geometry_hints(m_window, nullptr, &hints, GdkWindowHints(hint_mask));
+    if (attributes.icon) {
+        if (GdkPixbuf* pixbuf = pixbuf_from_image(*attributes.icon)) {
+            gtk_window_set_icon(m_window, pixbuf);
+            g_object_unref(pixbuf);
+        }
+    }
+    if (attributes.centered)
+        place_centered(m_window, attributes.inner_size);
+
+    m_layout = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
+    gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_layout));
+
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    add_user_scripts(content, setup.init_scripts);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, message_handler_name, nullptr);
+    g_signal_connect(content, "script-message-with-reply-received::velka", G_CALLBACK(on_script_message), this);
+
+    m_web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+        content, nullptr));
+    g_object_unref(content);
+    WebKitSettings* settings = webkit_web_view_get_settings(m_web_view);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    gtk_box_pack_end(m_layout, GTK_WIDGET(m_web_view), TRUE, TRUE, 0);
+
+    g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete), this);
+    g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
+    g_signal_connect(m_window, "configure-event", G_CALLBACK(on_configure), this);
+    g_signal_connect(m_window, "window-state-event", G_CALLBACK(on_window_state), this);
+
+    webkit_web_view_load_uri(m_web_view, attributes.url.c_str());
+
+    if (attributes.maximized)
+        gtk_window_maximize(m_window);
+    if (attributes.fullscreen)
+        gtk_window_fullscreen(m_window);
+    gtk_widget_show_all(GTK_WIDGET(m_layout));
+    if (attributes.visible) {
+        if (attributes.focused)
+            gtk_window_present(m_window);
+        else
+            gtk_widget_show(GTK_WIDGET(m_window));
+    }
+}
+
+LinuxWindow::~LinuxWindow()
+{
+    m_backend.forget_window(this);
+    if (!m_destroyed) {
+        g_signal_handlers_disconnect_by_data(m_window, this);
+        gtk_widget_destroy(GTK_WIDGET(m_window));
+    }
+    g_object_unref(m_window);
+}
+
+void LinuxWindow::deliver(WindowEvent const& event)
+{
+    if (auto* delegate = m_backend.delegate())
+        delegate->on_window_event(m_label, event);
+}
+
+int LinuxWindow::scale() const
+{
+    return gtk_widget_get_scale_factor(GTK_WIDGET(m_window));
+}
+
+gboolean LinuxWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self)
+{
+    static_cast<LinuxWindow*>(self)->deliver(WindowCloseRequested {});
+    return FALSE;
+}
+
+void LinuxWindow::on_destroy(GtkWidget*, gpointer self)
+{
+    auto* window = static_cast<LinuxWindow*>(self);
+    window->m_destroyed = true;
+    // The shell drops the window object while handling this event: nothing of it may be
+    // touched afterwards.
+    window->deliver(WindowDestroyed {});
+}
+
+gboolean LinuxWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self)
+{
+    auto* window = static_cast<LinuxWindow*>(self);
+    int const scale = window->scale();
+    PhysicalPosition position { event->x * scale, event->y * scale };
+    PhysicalSize size { static_cast<std::uint32_t>(event->width * scale), static_cast<std::uint32_t>(event->height * scale) };
+    if (position != window->m_last_position) {
+        window->m_last_position = position;
+        window->deliver(WindowMoved { position });
+    }
+    if (size != window->m_last_size) {
+        window->m_last_size = size;
+        window->deliver(WindowResized { size });
+    }
+    return FALSE;
+}
+
+gboolean LinuxWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self)
+{
+    static_cast<LinuxWindow*>(self)->m_state = event->new_window_state;
+    return FALSE;
+}
+
+gboolean LinuxWindow::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer self)
+{
+    auto* window = static_cast<LinuxWindow*>(self);
+    auto* delegate = window->m_backend.delegate();
+    if (!delegate)
+        return FALSE;
+    gchar* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0);
+    PageMessage message;
+    message.window_label = window->m_label;
+    message.webview_label = window->m_label;
+    if (char const* uri = webkit_web_view_get_uri(window->m_web_view))
+        message.page_url = uri;
+    message.body = text ? text : "";
+    g_free(text);
+    JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
+    webkit_script_message_reply_ref(reply);
+    message.reply = [reply, context](std::string answer) mutable {
+        if (!reply)
+            return;
+        JSCValue* result = jsc_value_new_string(context, answer.c_str());
+        webkit_script_message_reply_return_value(reply, result);
+        g_object_unref(result);
+        webkit_script_message_reply_unref(reply);
+        g_object_unref(context);
+        reply = nullptr;
+    };
+    delegate->on_page_message(std::move(message));
+    return TRUE;
+}
+
+void LinuxWindow::evaluate_script(std::string const& script)
+{
+    webkit_web_view_evaluate_javascript(m_web_view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+Result<> LinuxWindow::unminimize()
+{
+    gtk_window_deiconify(m_window);
+    return {};
+}
+
+Result<> LinuxWindow::show()
+{
+    gtk_widget_show(GTK_WIDGET(m_window));
+    return {};
+}
+
+Result<> LinuxWindow::hide()
+{
+    gtk_widget_hide(GTK_WIDGET(m_window));
+    return {};
+}
+
+Result<> LinuxWindow::set_focus()
+{
+    if (!gtk_widget_get_visible(GTK_WIDGET(m_window)) || (m_state & GDK_WINDOW_STATE_ICONIFIED))
+        return {};
+    gtk_window_present(m_window);
+    gtk_widget_grab_focus(GTK_WIDGET(m_web_view));
+    return {};
+}
+
+Result<> LinuxWindow::minimize()
+{
+    gtk_window_iconify(m_window);
+    return {};
+}
+
+Result<> LinuxWindow::maximize()
+{
+    gtk_window_maximize(m_window);
+    return {};
+}
+
+Result<> LinuxWindow::request_close()
+{
+    gtk_window_close(m_window);
+    return {};
+}
+
+Result<> LinuxWindow::set_decorations(bool decorated)
+{
+    gtk_window_set_decorated(m_window, decorated);
+    return {};
+}
+
+Result<> LinuxWindow::set_fullscreen(bool fullscreen)
+{
+    if (fullscreen)
+        gtk_window_fullscreen(m_window);
+    else
+        gtk_window_unfullscreen(m_window);
+    return {};
+}
+
+Result<> LinuxWindow::set_outer_position(PhysicalPosition position)
+{
+    int const factor = scale();
+    gtk_window_move(m_window, position.x / factor, position.y / factor);
+    return {};
+}
+
+Result<> LinuxWindow::set_inner_size(PhysicalSize size)
+{
+    int const factor = scale();
+    if (size.width == 0 || size.height == 0)
+        return failure("a window cannot have an empty size");
+    gtk_window_resize(m_window, static_cast<int>(size.width) / factor, static_cast<int>(size.height) / factor);
+    return {};
+}
+
+Result<bool> LinuxWindow::is_maximized() const { return (m_state & GDK_WINDOW_STATE_MAXIMIZED) != 0; }
+Result<bool> LinuxWindow::is_minimized() const { return (m_state & GDK_WINDOW_STATE_ICONIFIED) != 0; }
+Result<bool> LinuxWindow::is_visible() const { return gtk_widget_get_visible(GTK_WIDGET(m_window)) != 0; }
+Result<bool> LinuxWindow::is_decorated() const { return gtk_window_get_decorated(m_window) != 0; }
+Result<bool> LinuxWindow::is_fullscreen() const { return (m_state & GDK_WINDOW_STATE_FULLSCREEN) != 0; }
+
+Result<PhysicalSize> LinuxWindow::inner_size() const
+{
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(m_window, &width, &height);
+    int const factor = scale();
+    return PhysicalSize { static_cast<std::uint32_t>(width * factor), static_cast<std::uint32_t>(height * factor) };
+}
+
+Result<PhysicalPosition> LinuxWindow::outer_position() const
+{
+    int x = 0;
+    int y = 0;
+    gtk_window_get_position(m_window, &x, &y);
+    int const factor = scale();
+    return PhysicalPosition { x * factor, y * factor };
+}
+
+Result<double> LinuxWindow::scale_factor() const { return static_cast<double>(scale()); }
+
+std::string LinuxWindow::current_url() const
+{
+    char const* uri = webkit_web_view_get_uri(m_web_view);
+    return uri ? uri : "";
+}
+
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "platform/backend.h"
+#include "platform/window.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+namespace velka::platform::linux_backend {
+
+class LinuxBackend;
+
+// A GtkWindow holding a vertical box: the menu bar (when the application has one) above the
+// web view.
+class LinuxWindow final : public Window {
+public:
+    LinuxWindow(LinuxBackend&, WindowAttributes const&, WebKitWebContext*, WebViewSetup const&);
+    ~LinuxWindow() override;
+
+    std::string const& label() const override { return m_label; }
+    void evaluate_script(std::string const& script) override;
+
+    Result<> unminimize() override;
+    Result<> show() override;
+    Result<> hide() override;
+    Result<> set_focus() override;
+    Result<> minimize() override;
+    Result<> maximize() override;
+    Result<> request_close() override;
+    Result<> set_decorations(bool decorated) override;
+    Result<> set_fullscreen(bool fullscreen) override;
+    Result<> set_outer_position(PhysicalPosition) override;
+    Result<> set_inner_size(PhysicalSize) override;
+
+    Result<bool> is_maximized() const override;
+    Result<bool> is_minimized() const override;
+    Result<bool> is_visible() const override;
+    Result<bool> is_decorated() const override;
+    Result<bool> is_fullscreen() const override;
+    Result<PhysicalSize> inner_size() const override;
+    Result<PhysicalPosition> outer_position() const override;
+    Result<double> scale_factor() const override;
+    std::string current_url() const override;
+
+    GtkWindow* gtk_window() const { return m_window; }
+    WebKitWebView* web_view() const { return m_web_view; }
+    // The slot above the web view; the menu bar goes there.
+    GtkBox* layout() const { return m_layout; }
+    bool has_menu_bar() const { return m_has_menu_bar; }
+    void set_has_menu_bar() { m_has_menu_bar = true; }
+
+private:
+    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+    static void on_destroy(GtkWidget*, gpointer self);
+    static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
+    static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer self);
+    static gboolean on_script_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer self);
+
+    void deliver(WindowEvent const&);
+    int scale() const;
+
+    LinuxBackend& m_backend;
+    std::string m_label;
+    GtkWindow* m_window { nullptr };
+    GtkBox* m_layout { nullptr };
+    WebKitWebView* m_web_view { nullptr };
+    bool m_has_menu_bar { false };
+    bool m_destroyed { false };
+    GdkWindowState m_state { GdkWindowState(0) };
+    PhysicalPosition m_last_position { INT32_MIN, INT32_MIN };
+    PhysicalSize m_last_size;
+};
+
+}

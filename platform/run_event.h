@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+
+namespace velka::platform {
+
+enum class RunEventKind {
+    // The event loop runs; the set-up step has not been called yet.
+    Ready,
+    // The last window is gone, or the program asked to exit: the loop is about to end.
+    ExitRequested,
+    // The loop has ended; delivered once, before the clean-up before exit.
+    Exit,
+};
+
+struct RunEvent {
+    RunEventKind kind;
+    std::optional<int> exit_code;
+};
+
+}
