@@ -1,0 +1,53 @@
+#include "update/install/store_install.h"
+
+#include "update/install/lower_case.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace velka::handoff {
+
+namespace {
+
+bool is_in_windows_store_folder(std::optional<std::string> const& executable_path)
+{
+    return executable_path && to_lower_utf8(*executable_path).find("\\windowsapps\\") != std::string::npos;
+}
+
+bool runs_in_store_sandbox(StoreInstallFacts const& facts)
+{
+    return facts.flatpak_info_file == FlatpakInfoFile::Present || facts.flatpak_id || facts.snap;
+}
+
+#if defined(__linux__)
+std::optional<std::string> environment_value(char const* name)
+{
+    if (char const* value = std::getenv(name))
+        return value;
+    return std::nullopt;
+}
+#endif
+
+}
+
+bool is_store_install(StoreInstallFacts const& facts)
+{
+    return is_in_windows_store_folder(facts.executable_path) || runs_in_store_sandbox(facts);
+}
+
+StoreInstallFacts current_store_install_facts(std::optional<std::string> executable_path)
+{
+    StoreInstallFacts facts;
+    facts.executable_path = std::move(executable_path);
+#if defined(__linux__)
+    std::error_code error;
+    if (std::filesystem::exists("/.flatpak-info", error))
+        facts.flatpak_info_file = FlatpakInfoFile::Present;
+    facts.flatpak_id = environment_value("FLATPAK_ID");
+    facts.snap = environment_value("SNAP");
+#endif
+    return facts;
+}
+
+}

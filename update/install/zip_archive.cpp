@@ -1,0 +1,147 @@
+#include "update/install/zip_archive.h"
+
+#include "update/install/entry_path.h"
+#include "update/install/path_text.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <memory>
+#include <system_error>
+
+namespace velka::handoff {
+
+namespace {
+
+struct ReadArchiveDeleter {
+    void operator()(archive* reader) const { archive_read_free(reader); }
+};
+struct WriteArchiveDeleter {
+    void operator()(archive* writer) const { archive_write_free(writer); }
+};
+using ReadArchive = std::unique_ptr<archive, ReadArchiveDeleter>;
+using WriteArchive = std::unique_ptr<archive, WriteArchiveDeleter>;
+
+std::string error_text(archive* handle)
+{
+    char const* text = archive_error_string(handle);
+    return text ? text : "unknown error";
+}
+
+Result<ReadArchive> open_zip(std::span<std::uint8_t const> bytes)
+{
+    ReadArchive reader(archive_read_new());
+    if (!reader)
+        return failure("cannot read the archive: out of memory");
+    archive_read_support_format_zip(reader.get());
+    if (archive_read_open_memory(reader.get(), bytes.data(), bytes.size()) != ARCHIVE_OK)
+        return failure("damaged archive: " + error_text(reader.get()));
+    return reader;
+}
+
+// The entry's path, once it has passed the checks that keep it inside the extraction folder.
+Result<std::string> checked_entry_path(archive_entry* entry)
+{
+    char const* path = archive_entry_pathname_utf8(entry);
+    if (!path)
+        return failure("archive entry name is not readable text");
+    TRY(check_entry_path(path));
+    if (archive_entry_hardlink(entry))
+        return failure("archive entry is a hard link: " + std::string(path));
+    switch (archive_entry_filetype(entry)) {
+    case AE_IFREG:
+    case AE_IFDIR:
+        break;
+    case AE_IFLNK: {
+        char const* target = archive_entry_symlink_utf8(entry);
+        if (!target)
+            return failure("archive link target is not readable text: " + std::string(path));
+        TRY(check_link_target(path, target));
+        break;
+    }
+    default:
+        return failure("archive entry is neither a file, a folder nor a link: " + std::string(path));
+    }
+    return std::string(path);
+}
+
+// Reads the current entry's data to its end, handing each block to the writer if there is one.
+// The end of the data is where the archive's checksum is compared.
+Result<> read_entry_data(archive* reader, archive* writer)
+{
+    for (;;) {
+        void const* block = nullptr;
+        std::size_t size = 0;
+        la_int64_t offset = 0;
+        int status = archive_read_data_block(reader, &block, &size, &offset);
+        if (status == ARCHIVE_EOF)
+            return {};
+        if (status != ARCHIVE_OK)
+            return failure("damaged archive: " + error_text(reader));
+        if (writer && archive_write_data_block(writer, block, size, offset) != ARCHIVE_OK)
+            return failure("cannot write an archive entry: " + error_text(writer));
+    }
+}
+
+template<typename EachEntry>
+Result<> for_each_checked_entry(archive* reader, EachEntry each_entry)
+{
+    for (;;) {
+        archive_entry* entry = nullptr;
+        int status = archive_read_next_header(reader, &entry);
+        if (status == ARCHIVE_EOF)
+            return {};
+        if (status < ARCHIVE_WARN)
+            return failure("damaged archive: " + error_text(reader));
+        auto path = TRY(checked_entry_path(entry));
+        TRY(each_entry(entry, path));
+    }
+}
+
+}
+
+Result<> extract_zip(std::span<std::uint8_t const> bytes, std::filesystem::path const& folder)
+{
+    // libarchive refuses absolute paths only together with the whole destination path, which is
+    // absolute here; entry paths are checked for that before they are put under the folder. The
+    // folder's own path must be free of links, because no link is followed on the way down.
+    std::error_code error;
+    auto root = std::filesystem::canonical(folder, error);
+    if (error)
+        return failure("cannot use the temporary folder: " + error.message());
+    auto root_text = utf8_text(root);
+
+    auto reader = TRY(open_zip(bytes));
+    WriteArchive writer(archive_write_disk_new());
+    if (!writer)
+        return failure("cannot extract the archive: out of memory");
+    archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
+
+    TRY(for_each_checked_entry(reader.get(), [&](archive_entry* entry, std::string const& path) -> Result<> {
+        if (archive_entry_update_pathname_utf8(entry, (root_text + "/" + path).c_str()) == 0)
+            return failure("cannot extract archive entry: " + path);
+        if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN)
+            return failure("cannot extract archive entry " + path + ": " + error_text(writer.get()));
+        TRY(read_entry_data(reader.get(), writer.get()));
+        if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN)
+            return failure("cannot extract archive entry " + path + ": " + error_text(writer.get()));
+        return {};
+    }));
+    if (archive_write_close(writer.get()) < ARCHIVE_WARN)
+        return failure("cannot extract the archive: " + error_text(writer.get()));
+    return {};
+}
+
+Result<std::vector<std::string>> list_zip(std::span<std::uint8_t const> bytes)
+{
+    auto reader = TRY(open_zip(bytes));
+    std::vector<std::string> paths;
+    TRY(for_each_checked_entry(reader.get(), [&](archive_entry*, std::string const& path) -> Result<> {
+        TRY(read_entry_data(reader.get(), nullptr));
+        paths.push_back(path);
+        return {};
+    }));
+    return paths;
+}
+
+}
