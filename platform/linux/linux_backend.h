@@ -35,6 +35,9 @@ public:
     Result<> set_app_menu(Menu const&) override;
     Result<> add_tray(TrayIcon const&) override;
     Result<> open_with_default_handler(std::string const& address, std::optional<std::string> const& program) override;
+    // Defined next to their implementations (linux_notifications.cpp, linux_instance_channel.cpp).
+    DesktopNotifications* notifications() override;
+    InstanceChannel* instance_channel() override;
 
     BackendDelegate* delegate() const { return m_delegate; }
     void forget_window(LinuxWindow*);
@@ -55,6 +58,8 @@ private:
     std::unique_ptr<SchemeHandler> m_scheme_handler;
     std::optional<Menu> m_app_menu;
     std::vector<LinuxWindow*> m_windows;
+    std::shared_ptr<DesktopNotifications> m_notifications;
+    std::shared_ptr<InstanceChannel> m_instance_channel;
 };
 
 }
