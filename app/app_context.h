@@ -1,0 +1,12 @@
+#pragma once
+
+#include "app/configuration.h"
+
+namespace velka::app {
+
+// The program's own part of the application context, next to what the shell needs.
+struct AppContext {
+    Configuration configuration;
+};
+
+}

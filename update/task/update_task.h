@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/app.h"
+
+namespace velka::update {
+
+// Whether the program runs from a store or sandbox that updates it by itself.
+bool is_store_install();
+
+// Starts the one update check of this run on the async runtime and returns at once.
+void start_update_task(platform::App);
+
+// At the exit event: hands a pending, verified update to its installer. Returns when there is
+// none or the hand-off fails; does not return when the installer starts.
+void run_exit_hook(platform::App&);
+
+}
