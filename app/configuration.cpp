@@ -1,4 +1,5 @@
 #include "app/configuration.h"
+#include "app/assets/content_security_policy.h"
 #include "app/build_settings.h"
 
 namespace velka::app {
@@ -23,7 +24,7 @@ Configuration build_configuration()
         .copyright = build::copyright,
         .service = { .origin = origin, .host = host_of(origin), .support_email = build::support_email },
         .app_scheme = build::app_scheme,
-        .content_security_policy = "default-src 'self'; img-src 'self' data:; style-src 'self' 'unsafe-inline'; script-src 'self'; connect-src " + origin,
+        .content_security_policy = content_security_policy(origin),
         .capabilities = { "arranque", "velka-web" },
         .update_pubkey = build::update_pubkey,
         .packaged_installer_kind = build::package_kind,

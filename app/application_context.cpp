@@ -1,0 +1,37 @@
+#include "app/application_context.h"
+#include "app/app_context.h"
+#include "app/assets/app_scheme.h"
+#include "app/assets/asset_table.h"
+#include "app/default_icon.h"
+
+#include <memory>
+
+namespace velka::app {
+
+Result<platform::Context> build_application_context(platform::Backend const& backend)
+{
+    Configuration configuration = build_configuration();
+    auto assets = std::make_shared<AssetTable const>(builtin_asset_table());
+    AppSchemeSettings scheme_settings {
+        .app_origin = backend.app_origin(configuration.app_scheme),
+        .content_security_policy = configuration.content_security_policy,
+    };
+
+    platform::Context context;
+    context.product_name = configuration.product_name;
+    context.app_id = configuration.app_id;
+    context.package = package_info(configuration);
+    context.default_icon = backend.load_default_icon(default_icon_png());
+    context.app_scheme = configuration.app_scheme;
+    context.scheme_handler = [assets, scheme_settings](platform::SchemeRequest const& request) {
+        return serve_app_request(*assets, scheme_settings, request);
+    };
+    if (!configuration.trusted_certificate_file.empty()) {
+        context.trusted_certificate_file = configuration.trusted_certificate_file;
+        context.trusted_certificate_host = configuration.service.host;
+    }
+    context.program = AppContext { std::move(configuration) };
+    return context;
+}
+
+}

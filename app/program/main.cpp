@@ -1,0 +1,63 @@
+#include "app/app_context.h"
+#include "app/build_settings.h"
+#include "app/application_context.h"
+#include "app/configuration.h"
+#include "app/invocation_key.h"
+#include "platform/big_stack_thread.h"
+#include "platform/builder.h"
+#include "platform/default_backend.h"
+#include "update/task/update_task.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+using namespace velka;
+
+static constexpr std::size_t context_thread_stack_bytes = 8 * 1024 * 1024;
+
+[[noreturn]] static void fail_start(std::string const& line)
+{
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+    std::exit(101);
+}
+
+static Result<> set_up(platform::App& app)
+{
+    auto const& configuration = app.program_context<app::AppContext>().configuration;
+    TRY(app.create_window(app::main_window_attributes(configuration, app.context().default_icon)));
+    if (!update::is_store_install())
+        update::start_update_task(app);
+    return {};
+}
+
+int main()
+{
+    std::string invocation_key = app::make_invocation_key();
+    platform::Builder builder(invocation_key);
+    builder.set_setup(set_up);
+
+    auto backend = platform::create_default_backend(build::app_id);
+    std::optional<Result<platform::Context>> context;
+    if (backend) {
+        auto started = platform::run_on_thread_with_stack(context_thread_stack_bytes,
+            [&] { context = app::build_application_context(**backend); });
+        if (!started)
+            fail_start("unable to create thread with 8MiB stack: " + started.error().message);
+        if (!context || !*context)
+            fail_start("the generated application context failed during creation: "
+                + (context ? context->error().message : std::string("no context")));
+    }
+    if (!backend)
+        fail_start("VELKA no pudo arrancar: " + backend.error().message);
+
+    auto app = std::move(builder).build(std::move(**context), std::move(*backend));
+    if (!app)
+        fail_start("VELKA no pudo arrancar: " + app.error().message);
+
+    return app->run([](platform::App& app, platform::RunEvent const& event) {
+        if (event.kind == platform::RunEventKind::Exit)
+            update::run_exit_hook(app);
+    });
+}
