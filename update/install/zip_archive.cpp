@@ -33,7 +33,9 @@ Result<ReadArchive> open_zip(std::span<std::uint8_t const> bytes)
     ReadArchive reader(archive_read_new());
     if (!reader)
         return failure("cannot read the archive: out of memory");
-    archive_read_support_format_zip(reader.get());
+    // Only the central directory tells what the archive holds; reading local headers alone, as a
+    // stream reader does, would take an archive that lost its end for a complete one.
+    archive_read_support_format_zip_seekable(reader.get());
     if (archive_read_open_memory(reader.get(), bytes.data(), bytes.size()) != ARCHIVE_OK)
         return failure("damaged archive: " + error_text(reader.get()));
     return reader;

@@ -1,0 +1,158 @@
+#include "update/install/entry_path.h"
+#include "update/install/installer_search.h"
+#include "update/install/zip_archive.h"
+
+#include "tests/unit/update/install/scratch_folder.h"
+#include "tests/unit/update/install/zip_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace velka::handoff;
+using namespace velka::handoff::testing;
+using Type = ZipEntry::Type;
+
+namespace {
+
+std::string content_of(std::filesystem::path const& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+}
+
+TEST(EntryPath, NamesThatStayInsideAndAreValidOnWindows)
+{
+    for (char const* accepted : { "setup.exe", "sub/setup.exe", "sub/", "./setup.exe", "a\\b.txt", "console.exe", "COM0", "COM10.txt",
+             "LPT", "auxiliar.txt", "conexi\xC3\xB3n.exe", ".hidden", "a..b" })
+        EXPECT_TRUE(check_entry_path(accepted)) << accepted;
+
+    for (char const* refused : { "", "/", "/etc/passwd", "\\windows\\x.exe", "C:/x.exe", "C:x.exe", "../x.exe", "sub/../../x.exe",
+             "sub\\..\\..\\x.exe", "..", "CON", "con.exe", "Nul.tar.gz", "nul .txt", "sub/aux/x.exe", "PRN", "COM1", "com9.log", "LPT1",
+             "Lpt9.exe", "file.", "sub./x", "file ", "a<b", "a>b", "a:b", "a\"b", "a|b", "a?b", "a*b", "a\x01" "b", "a\x1f" "b" })
+        EXPECT_FALSE(check_entry_path(refused)) << refused;
+}
+
+TEST(EntryPath, LinksMustPointInside)
+{
+    struct LinkCase {
+        char const* entry;
+        char const* target;
+        bool accepted;
+    };
+    std::vector<LinkCase> const cases {
+        { "link", "setup.exe", true },
+        { "link", "sub/setup.exe", true },
+        { "sub/link", "../setup.exe", true },
+        { "sub/./link", "../setup.exe", true },
+        { "link", ".", true },
+        { "link", "..", false },
+        { "link", "../x", false },
+        { "sub/link", "../../x", false },
+        { "link", "sub/../../x", false },
+        { "link", "/etc/passwd", false },
+        { "link", "C:\\Windows", false },
+        { "link", "", false },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(static_cast<bool>(check_link_target(c.entry, c.target)), c.accepted) << c.entry << " -> " << c.target;
+}
+
+TEST(ZipArchive, ExtractsAGoodArchiveAndFindsItsInstaller)
+{
+    ScratchFolder scratch;
+    auto zip = make_zip({
+        { "readme.txt", "read me" },
+        { "sub/", "", Type::Folder },
+        { "sub/other.msi", "inner package" },
+        { "setup.exe", "MZ setup program" },
+        { "latest", "sub/other.msi", Type::Link },
+    });
+    ASSERT_TRUE(extract_zip(zip, scratch.path()));
+    EXPECT_EQ(content_of(scratch.path() / "setup.exe"), "MZ setup program");
+    EXPECT_EQ(content_of(scratch.path() / "sub" / "other.msi"), "inner package");
+    EXPECT_EQ(std::filesystem::read_symlink(scratch.path() / "latest"), "sub/other.msi");
+
+    auto installer = find_installer(scratch.path(), DebianPackages::Recognised);
+    ASSERT_TRUE(installer) << installer.error().message;
+    EXPECT_EQ(installer->kind, InstallerKind::Nsis);
+    EXPECT_EQ(installer->path, scratch.path() / "setup.exe");
+
+    auto listed = list_zip(zip);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(*listed, (std::vector<std::string> { "readme.txt", "sub/", "sub/other.msi", "setup.exe", "latest" }));
+}
+
+TEST(ZipArchive, RefusesEntriesThatLeaveTheFolderAndDamagedArchives)
+{
+    ScratchFolder outside;
+    auto absolute_target = outside.path() / "absolute.exe";
+    std::string const content = "MZ setup program, long enough to be worth damaging";
+    auto good = make_zip({ { "setup.exe", content } }, ZipCompression::Store);
+    auto truncated = std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
+    // One byte of the stored data changed: only the checksum can tell.
+    auto flipped = good;
+    auto data = std::search(flipped.begin(), flipped.end(), content.begin(), content.end());
+    ASSERT_NE(data, flipped.end());
+    data[10] ^= 0x01;
+
+    struct RefusedCase {
+        char const* name;
+        std::vector<std::uint8_t> zip;
+    };
+    std::vector<RefusedCase> const cases {
+        { "dot-dot entry", make_zip({ { "setup.exe", "MZ" }, { "../escaped.exe", "MZ" } }) },
+        { "dot-dot inside the path", make_zip({ { "sub/../../escaped.exe", "MZ" } }) },
+        { "absolute path", make_zip({ { absolute_target.string(), "MZ" } }) },
+        { "link out of the folder", make_zip({ { "escape", "../../..", Type::Link }, { "escape/x.exe", "MZ" } }) },
+        { "absolute link", make_zip({ { "passwd", "/etc/passwd", Type::Link } }) },
+        { "reserved name", make_zip({ { "CON.exe", "MZ" } }) },
+        { "reserved folder name", make_zip({ { "sub/aux/setup.exe", "MZ" } }) },
+        { "trailing dot", make_zip({ { "setup.exe.", "MZ" } }) },
+        { "truncated archive", truncated },
+        { "damaged data", flipped },
+    };
+    for (auto const& c : cases) {
+        ScratchFolder folder;
+        EXPECT_FALSE(extract_zip(c.zip, folder.path())) << c.name;
+        EXPECT_FALSE(list_zip(c.zip)) << c.name;
+    }
+    EXPECT_TRUE(outside.is_empty());
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::temp_directory_path() / "escaped.exe"));
+}
+
+TEST(InstallerSearch, OnlyTopLevelEntriesWithExactLowerCaseExtensions)
+{
+    struct SearchCase {
+        char const* name;
+        std::vector<ZipEntry> entries;
+        DebianPackages debian_packages;
+        std::optional<InstallerKind> kind;
+    };
+    std::vector<SearchCase> const cases {
+        { "installer only in a subfolder", { { "sub/setup.exe", "MZ" }, { "readme.txt", "x" } }, DebianPackages::Recognised, std::nullopt },
+        { "upper-case EXE", { { "SETUP.EXE", "MZ" } }, DebianPackages::Recognised, std::nullopt },
+        { "upper-case MSI", { { "package.MSI", "x" } }, DebianPackages::Recognised, std::nullopt },
+        { "extension inside the name", { { "setup.exe.txt", "x" } }, DebianPackages::Recognised, std::nullopt },
+        { "msi package", { { "readme.txt", "x" }, { "package.msi", "x" } }, DebianPackages::Recognised, InstallerKind::Msi },
+        { "debian package", { { "velka.deb", "x" } }, DebianPackages::Recognised, InstallerKind::Deb },
+        { "debian package where none counts", { { "velka.deb", "x" } }, DebianPackages::Refused, std::nullopt },
+    };
+    for (auto const& c : cases) {
+        ScratchFolder folder;
+        ASSERT_TRUE(extract_zip(make_zip(c.entries), folder.path())) << c.name;
+        auto installer = find_installer(folder.path(), c.debian_packages);
+        ASSERT_EQ(installer.has_value(), c.kind.has_value()) << c.name;
+        if (c.kind) {
+            EXPECT_EQ(installer->kind, *c.kind) << c.name;
+        }
+    }
+}
