@@ -1,0 +1,233 @@
+#include "update/curl_http_client.h"
+#include "update/download.h"
+#include "update/updater.h"
+
+#include "tests/fixtures/update/tools.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+
+using namespace velka;
+using namespace velka::update;
+namespace fixture = velka::testing;
+
+namespace {
+
+// A real HTTPS server on loopback with a self-signed certificate for localhost, a second one
+// whose certificate names another host, and update files signed by the real minisign tool.
+class UpdateOverHttps : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_directory = std::make_unique<fixture::TemporaryDirectory>();
+        auto const& dir = s_directory->path();
+        std::filesystem::create_directories(dir / "www");
+        std::filesystem::create_directories(dir / "other");
+        s_localhost = fixture::make_certificate(dir, "localhost");
+        s_other_host = fixture::make_certificate(dir, "other.example");
+        s_key = std::make_unique<fixture::MinisignKey>(dir, "release");
+
+        std::mt19937 random(7);
+        std::string content(3 * 1024 * 1024 + 17, '\0');
+        for (auto& c : content)
+            c = static_cast<char>(random());
+        s_content = content;
+        fixture::write_file(dir / "www/update.bin", content);
+        s_signature = fixture::base64(s_key->sign(dir / "www/update.bin", "timestamp:1\tversion:1.3.0"));
+        content[1000] ^= 0x40;
+        fixture::write_file(dir / "www/tampered.bin", content);
+        fixture::write_file(dir / "www/not-json.json", "<html>no</html>");
+
+        s_server = std::make_unique<fixture::HttpsServer>(s_localhost, dir / "www");
+        s_other_server = std::make_unique<fixture::HttpsServer>(s_other_host, dir / "other");
+        fixture::write_file(dir / "www/latest.json",
+            R"({"version": "1.3.0", "platforms": {"linux-x86_64": {"url": ")" + s_server->url("/update.bin")
+                + R"(", "signature": ")" + s_signature + R"("}}})");
+        fixture::write_file(dir / "other/latest.json", fixture::read_file(dir / "www/latest.json"));
+    }
+
+    static void TearDownTestSuite()
+    {
+        s_server.reset();
+        s_other_server.reset();
+        s_key.reset();
+        s_directory.reset();
+    }
+
+    static ProgramFacts facts()
+    {
+        ProgramFacts facts;
+        facts.running_version = semver::Version::parse("1.2.0").value();
+        facts.os_name = "linux";
+        facts.arch = "x86_64";
+        facts.product_name = "VELKA";
+        facts.executable_path = "/usr/bin/velka";
+        facts.trust_certificate = s_localhost.certificate;
+        return facts;
+    }
+
+    static UpdaterSettings settings()
+    {
+        UpdaterSettings settings;
+        settings.pubkey = s_key->public_key_base64();
+        return settings;
+    }
+
+    static std::unique_ptr<CurlHttpClient> client(std::filesystem::path const& trusted)
+    {
+        return CurlHttpClient::create(trusted).value();
+    }
+
+    static Result<std::optional<UpdateRecord>> check(std::vector<std::string> endpoints, HttpClient& http,
+        UpdaterSettings const& base = settings())
+    {
+        auto updater = TRY(Updater::create(base, facts(), std::move(endpoints)));
+        return updater.check(http);
+    }
+
+    static UpdateRecord record_for(std::string const& file, std::string const& version = "1.3.0")
+    {
+        UpdateRecord record;
+        record.version = version;
+        record.download_url = s_server->url(file);
+        record.signature = s_signature;
+        record.settings = settings();
+        record.request.user_agent = "velka-desktop/1.2.0";
+        return record;
+    }
+
+    static std::vector<std::uint8_t> expected_bytes() { return { s_content.begin(), s_content.end() }; }
+
+    static inline std::unique_ptr<fixture::TemporaryDirectory> s_directory;
+    static inline fixture::Certificate s_localhost;
+    static inline fixture::Certificate s_other_host;
+    static inline std::unique_ptr<fixture::MinisignKey> s_key;
+    static inline std::unique_ptr<fixture::HttpsServer> s_server;
+    static inline std::unique_ptr<fixture::HttpsServer> s_other_server;
+    static inline std::string s_content;
+    static inline std::string s_signature;
+};
+
+}
+
+TEST_F(UpdateOverHttps, ChecksAndDownloadsAVerifiedUpdate)
+{
+    auto http = client(s_localhost.certificate);
+    auto result = check({ s_server->url("/status/404"), s_server->url("/latest.json") }, *http);
+    ASSERT_TRUE(result.has_value()) << result.error().message;
+    ASSERT_TRUE(result->has_value());
+    auto const& record = **result;
+    EXPECT_EQ(record.download_url, s_server->url("/update.bin"));
+
+    std::uint64_t received = 0;
+    std::optional<std::uint64_t> total;
+    int completions = 0;
+    auto bytes = download_update(
+        record, *http,
+        [&](std::size_t length, std::optional<std::uint64_t> announced) {
+            EXPECT_EQ(completions, 0);
+            received += length;
+            total = announced;
+        },
+        [&] { ++completions; });
+    ASSERT_TRUE(bytes.has_value()) << bytes.error().message;
+    EXPECT_EQ(*bytes, expected_bytes());
+    EXPECT_EQ(received, s_content.size());
+    EXPECT_EQ(total, s_content.size());
+    EXPECT_EQ(completions, 1);
+
+    auto log = s_server->request_log();
+    EXPECT_NE(log.find(R"("User-Agent": "velka-desktop/1.2.0")"), std::string::npos) << log;
+    EXPECT_NE(log.find(R"("Accept": "application/json")"), std::string::npos) << log;
+    EXPECT_NE(log.find(R"("Accept": "application/octet-stream")"), std::string::npos) << log;
+}
+
+TEST_F(UpdateOverHttps, AnswersWithoutAManifest)
+{
+    auto http = client(s_localhost.certificate);
+    auto no_content = check({ s_server->url("/status/204"), s_server->url("/latest.json") }, *http);
+    ASSERT_TRUE(no_content.has_value()) << no_content.error().message;
+    EXPECT_FALSE(no_content->has_value());
+
+    auto not_json = check({ s_server->url("/not-json.json"), s_server->url("/latest.json") }, *http);
+    ASSERT_FALSE(not_json.has_value());
+    EXPECT_EQ(not_json.error().message, "the response body is not JSON");
+
+    auto nothing = check({ s_server->url("/status/404"), s_server->url("/status/500") }, *http);
+    ASSERT_FALSE(nothing.has_value());
+    EXPECT_EQ(nothing.error().message, "Could not fetch a valid release JSON from the remote");
+}
+
+TEST_F(UpdateOverHttps, DownloadsWithoutContentLength)
+{
+    auto http = client(s_localhost.certificate);
+    std::uint64_t received = 0;
+    bool any_total = false;
+    auto bytes = download_update(
+        record_for("/nolength/update.bin"), *http,
+        [&](std::size_t length, std::optional<std::uint64_t> total) {
+            received += length;
+            any_total = any_total || total.has_value();
+        },
+        {});
+    ASSERT_TRUE(bytes.has_value()) << bytes.error().message;
+    EXPECT_EQ(*bytes, expected_bytes());
+    EXPECT_EQ(received, s_content.size());
+    EXPECT_FALSE(any_total);
+}
+
+TEST_F(UpdateOverHttps, RefusesBadDownloads)
+{
+    auto http = client(s_localhost.certificate);
+    int completions = 0;
+    auto missing = download_update(record_for("/status/404"), *http, {}, [&] { ++completions; });
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error().message, "Download request failed with status: 404 Not Found");
+    EXPECT_EQ(completions, 0);
+    auto server_error = download_update(record_for("/status/503"), *http, {}, {});
+    EXPECT_EQ(server_error.error().message, "Download request failed with status: 503 Service Unavailable");
+
+    EXPECT_FALSE(download_update(record_for("/tampered.bin"), *http, {}, [&] { ++completions; }).has_value());
+    EXPECT_EQ(completions, 1);
+
+    auto other_version = download_update(record_for("/update.bin", "1.3.1"), *http, {}, {});
+    ASSERT_FALSE(other_version.has_value());
+    EXPECT_TRUE(other_version.error().message.starts_with("The update was signed for version 1.3.0 but"));
+
+    auto unreachable = record_for("/update.bin");
+    unreachable.download_url = "https://127.0.0.1:1/update.bin";
+    EXPECT_FALSE(download_update(unreachable, *http, {}, {}).has_value());
+}
+
+TEST_F(UpdateOverHttps, EnforcesCertificates)
+{
+    auto trusting_localhost = client(s_localhost.certificate);
+    auto trusting_other = client(s_other_host.certificate);
+    auto trusting_nothing = client({});
+    auto other_endpoint = "https://localhost:" + std::to_string(s_other_server->port()) + "/latest.json";
+
+    // Trusted certificate, but issued for another host name.
+    EXPECT_FALSE(check({ other_endpoint }, *trusting_other).has_value());
+    auto lax_names = settings();
+    lax_names.dangerous_accept_invalid_hostnames = true;
+    auto accepted = check({ other_endpoint }, *trusting_other, lax_names);
+    EXPECT_TRUE(accepted.has_value()) << accepted.error().message;
+
+    // A self-signed certificate that nothing trusts.
+    EXPECT_FALSE(check({ s_server->url("/latest.json") }, *trusting_nothing).has_value());
+    auto lax_certs = settings();
+    lax_certs.dangerous_accept_invalid_certs = true;
+    auto lax = check({ s_server->url("/latest.json") }, *trusting_nothing, lax_certs);
+    EXPECT_TRUE(lax.has_value()) << lax.error().message;
+
+    // The extra certificate is added to the system's roots, not put in their place.
+    EXPECT_FALSE(check({ s_server->url("/latest.json") }, *trusting_other).has_value());
+
+    // Plain http is refused before anything is sent.
+    auto http_endpoint = "http://localhost:" + std::to_string(s_server->port()) + "/latest.json";
+    EXPECT_FALSE(check({ http_endpoint }, *trusting_localhost).has_value());
+
+    EXPECT_FALSE(CurlHttpClient::create(s_directory->path() / "missing.pem").has_value());
+}

@@ -1,0 +1,43 @@
+#include "update/content_length.h"
+#include "update/endpoint_template.h"
+
+#include <gtest/gtest.h>
+
+using namespace velka::update;
+
+TEST(EndpointTemplate, ReplacesEncodedFormsFirstThenPlainOnes)
+{
+    TemplateValues values { "0.2.1", "linux", "x86_64", "deb" };
+    EXPECT_EQ(apply_endpoint_template("https://u.example/{{target}}/{{arch}}/{{current_version}}?k={{bundle_type}}&t={{target}}", values),
+        "https://u.example/linux/x86_64/0.2.1?k=deb&t=linux");
+    EXPECT_EQ(apply_endpoint_template("https://u.example/%7B%7Btarget%7D%7D-%7B%7Barch%7D%7D/%7B%7Bcurrent_version%7D%7D/%7B%7Bbundle_type%7D%7D", values),
+        "https://u.example/linux-x86_64/0.2.1/deb");
+    EXPECT_EQ(apply_endpoint_template("https://u.example/latest.json", values), "https://u.example/latest.json");
+}
+
+TEST(ContentLength, AcceptsOnlyPlainUnsignedDecimals)
+{
+    struct Case {
+        char const* value;
+        std::optional<std::uint64_t> length;
+    };
+    Case const cases[] = {
+        { "0", 0 },
+        { "1048576", 1048576 },
+        { "+12", 12 },
+        { "007", 7 },
+        { "18446744073709551615", UINT64_MAX },
+        { "18446744073709551616", std::nullopt },
+        { "+", std::nullopt },
+        { "", std::nullopt },
+        { "-1", std::nullopt },
+        { "1 2", std::nullopt },
+        { " 12", std::nullopt },
+        { "12a", std::nullopt },
+        { "0x10", std::nullopt },
+        { "1\xC2\xB2", std::nullopt },
+        { "++1", std::nullopt },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(parse_content_length(c.value), c.length) << c.value;
+}

@@ -1,0 +1,96 @@
+#include "update/download.h"
+
+#include "update/content_length.h"
+#include "update/status_reason.h"
+#include "update/updater.h"
+#include "update/verify_update.h"
+
+#include <new>
+
+namespace velka::update {
+
+namespace {
+
+// Reserving the announced length up front keeps the peak memory at the file's size; a length
+// beyond this is not trusted enough to reserve, and the buffer grows as the data arrives.
+std::uint64_t const largest_reservation = std::uint64_t(4) << 30;
+
+class DownloadResponse final : public HttpResponseHandler {
+public:
+    explicit DownloadResponse(ChunkCallback const& on_chunk)
+        : m_on_chunk(on_chunk)
+    {
+    }
+
+    BodyAction on_head(HttpHead const& head) override
+    {
+        m_has_head = true;
+        m_status = head.status;
+        if (!is_success()) {
+            auto reason = status_reason(head.status);
+            m_reason = reason.empty() ? head.reason : std::string(reason);
+            return BodyAction::Skip;
+        }
+        if (auto length = find_header(head.headers, "Content-Length"))
+            m_total = parse_content_length(*length);
+        if (m_total && *m_total <= largest_reservation) {
+            try {
+                m_buffer.reserve(static_cast<std::size_t>(*m_total));
+            } catch (std::bad_alloc const&) {
+                // The buffer then grows as the data arrives; the announced length may be a lie.
+            }
+        }
+        return BodyAction::Read;
+    }
+
+    Result<> on_body(std::span<std::uint8_t const> chunk) override
+    {
+        try {
+            m_buffer.insert(m_buffer.end(), chunk.begin(), chunk.end());
+        } catch (std::bad_alloc const&) {
+            return failure("Not enough memory for the update file");
+        }
+        if (m_on_chunk)
+            m_on_chunk(chunk.size(), m_total);
+        return {};
+    }
+
+    bool has_head() const { return m_has_head; }
+    bool is_success() const { return m_status >= 200 && m_status < 300; }
+    unsigned status() const { return m_status; }
+    std::string const& reason() const { return m_reason; }
+    std::vector<std::uint8_t>& buffer() { return m_buffer; }
+
+private:
+    ChunkCallback const& m_on_chunk;
+    bool m_has_head { false };
+    unsigned m_status { 0 };
+    std::string m_reason;
+    std::optional<std::uint64_t> m_total;
+    std::vector<std::uint8_t> m_buffer;
+};
+
+}
+
+Result<std::vector<std::uint8_t>> download_update(UpdateRecord const& record, HttpClient& client,
+    ChunkCallback const& on_chunk, CompletionCallback const& on_complete)
+{
+    DownloadResponse response(on_chunk);
+    auto sent = client.get(download_request(record), response);
+    if (response.has_head() && !response.is_success()) {
+        auto status = "Download request failed with status: " + std::to_string(response.status());
+        if (!response.reason().empty())
+            status += " " + response.reason();
+        return failure(status);
+    }
+    if (!sent)
+        return failure("Download request failed: " + sent.error().message);
+    if (!response.has_head())
+        return failure("Download request failed: no response");
+    if (on_complete)
+        on_complete();
+    TRY(verify_update(record, response.buffer()));
+    return std::move(response.buffer());
+}
+
+}

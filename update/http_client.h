@@ -1,0 +1,73 @@
+#pragma once
+
+#include "lib/result/result.h"
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velka::update {
+
+struct HttpHeader {
+    std::string name;
+    std::string value;
+};
+
+// Looks a header up by name, ignoring letter case; the first one wins.
+std::optional<std::string_view> find_header(std::vector<HttpHeader> const& headers, std::string_view name);
+
+enum class CertificateCheck {
+    Verify,
+    AcceptInvalid,
+};
+
+enum class HostnameCheck {
+    Verify,
+    AcceptInvalid,
+};
+
+struct HttpRequest {
+    std::string url;
+    std::vector<HttpHeader> headers;
+    std::string user_agent;
+    CertificateCheck certificates { CertificateCheck::Verify };
+    HostnameCheck hostnames { HostnameCheck::Verify };
+    std::optional<std::chrono::milliseconds> timeout;
+    std::optional<std::string> proxy;
+};
+
+// The final response's status line and headers, after any redirect.
+struct HttpHead {
+    unsigned status { 0 };
+    std::string reason;
+    std::vector<HttpHeader> headers;
+};
+
+enum class BodyAction {
+    Read,
+    Skip,
+};
+
+// Receives one response: the head once, then the body chunk by chunk unless the head was
+// answered with Skip. A failure returned from on_body ends the transfer with that failure.
+class HttpResponseHandler {
+public:
+    virtual ~HttpResponseHandler() = default;
+    virtual BodyAction on_head(HttpHead const& head) = 0;
+    virtual Result<> on_body(std::span<std::uint8_t const> chunk) = 0;
+};
+
+// A GET request over HTTP(S). The result is a failure when no response came (no connection, TLS
+// refused, time-out) or when the body could not be read to its end; a handler that saw the head
+// can tell the two apart. Skipping the body is not a failure.
+class HttpClient {
+public:
+    virtual ~HttpClient() = default;
+    virtual Result<> get(HttpRequest const& request, HttpResponseHandler& handler) = 0;
+};
+
+}

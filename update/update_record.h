@@ -1,0 +1,50 @@
+#pragma once
+
+#include "lib/rfc3339/rfc3339.h"
+#include "update/http_client.h"
+#include "update/updater_settings.h"
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velka::update {
+
+// How the updater talks to the update server beyond its settings; nothing of it is set in the
+// program, but a record carries it from the check to the download.
+struct RequestOptions {
+    std::vector<HttpHeader> headers;
+    std::string user_agent;
+    std::optional<std::chrono::milliseconds> timeout;
+    std::optional<std::string> proxy;
+};
+
+enum class Relaunch {
+    Yes,
+    No,
+};
+
+// What a successful check knows about an available update; read by the download and by the
+// installer hand-off.
+struct UpdateRecord {
+    std::string running_version;
+    // The announced version in canonical form.
+    std::string version;
+    std::optional<rfc3339::DateTime> pub_date;
+    std::optional<std::string> notes;
+    // The platform key the entry was chosen by, the update file's address and its signature.
+    std::string target;
+    std::string download_url;
+    std::string signature;
+    RequestOptions request;
+    UpdaterSettings settings;
+    Relaunch relaunch { Relaunch::Yes };
+    std::string product_name;
+    std::vector<std::string> arguments;
+    // The shell's clean-up before exit, run by the hand-off just before the installer starts.
+    std::function<void()> pre_exit_cleanup;
+};
+
+}

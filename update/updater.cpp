@@ -1,0 +1,162 @@
+#include "update/updater.h"
+
+#include "update/endpoint_template.h"
+#include "update/json_document.h"
+#include "update/manifest.h"
+#include "update/platform_keys.h"
+#include "update/url.h"
+
+namespace velka::update {
+
+namespace {
+
+std::vector<HttpHeader> with_accept(std::vector<HttpHeader> headers, char const* accept)
+{
+    if (!find_header(headers, "Accept"))
+        headers.push_back({ "Accept", accept });
+    return headers;
+}
+
+HttpRequest make_request(std::string url, std::vector<HttpHeader> headers, RequestOptions const& options,
+    UpdaterSettings const& settings)
+{
+    HttpRequest request;
+    request.url = std::move(url);
+    request.headers = std::move(headers);
+    request.user_agent = options.user_agent;
+    request.certificates = settings.dangerous_accept_invalid_certs ? CertificateCheck::AcceptInvalid : CertificateCheck::Verify;
+    request.hostnames = settings.dangerous_accept_invalid_hostnames ? HostnameCheck::AcceptInvalid : HostnameCheck::Verify;
+    request.timeout = options.timeout;
+    request.proxy = options.proxy;
+    return request;
+}
+
+// Keeps the head and, for a 2xx answer, the body of a manifest response.
+class ManifestResponse final : public HttpResponseHandler {
+public:
+    BodyAction on_head(HttpHead const& head) override
+    {
+        m_has_head = true;
+        m_status = head.status;
+        return is_success() ? BodyAction::Read : BodyAction::Skip;
+    }
+
+    Result<> on_body(std::span<std::uint8_t const> chunk) override
+    {
+        m_body.append(reinterpret_cast<char const*>(chunk.data()), chunk.size());
+        return {};
+    }
+
+    bool has_head() const { return m_has_head; }
+    unsigned status() const { return m_status; }
+    bool is_success() const { return m_status >= 200 && m_status < 300; }
+    std::string const& body() const { return m_body; }
+
+private:
+    bool m_has_head { false };
+    unsigned m_status { 0 };
+    std::string m_body;
+};
+
+}
+
+std::string product_token(ProgramFacts const& facts) { return "velka-desktop/" + facts.running_version.to_string(); }
+
+Updater::Updater(UpdaterSettings settings, ProgramFacts facts, std::vector<std::string> endpoints, RequestOptions options)
+    : m_settings(std::move(settings))
+    , m_facts(std::move(facts))
+    , m_endpoints(std::move(endpoints))
+    , m_options(std::move(options))
+{
+}
+
+Result<Updater> Updater::create(UpdaterSettings settings, ProgramFacts facts,
+    std::optional<std::vector<std::string>> replacement_endpoints, RequestOptions options)
+{
+    auto const& configured = replacement_endpoints ? *replacement_endpoints : settings.endpoints;
+    if (configured.empty())
+        return failure("The updater has no endpoint");
+    std::vector<std::string> endpoints;
+    for (auto const& endpoint : configured)
+        endpoints.push_back(TRY(check_endpoint(endpoint, settings)));
+    if (!facts.executable_path)
+        return failure("The path of the running executable is unknown");
+    if (options.user_agent.empty())
+        options.user_agent = product_token(facts);
+    return Updater(std::move(settings), std::move(facts), std::move(endpoints), std::move(options));
+}
+
+bool Updater::is_update(semver::Version const& announced) const
+{
+    if (m_settings.allow_downgrades)
+        return announced != m_facts.running_version;
+    return announced > m_facts.running_version;
+}
+
+Result<std::optional<UpdateRecord>> Updater::check(HttpClient& client) const
+{
+    auto headers = with_accept(m_options.headers, "application/json");
+    TemplateValues values {
+        m_facts.running_version.to_string(),
+        m_facts.os_name,
+        m_facts.arch,
+        m_facts.package_kind ? std::string(package_kind_name(*m_facts.package_kind)) : "unknown",
+    };
+
+    std::optional<Error> remembered;
+    std::optional<Manifest> manifest;
+    for (auto const& endpoint : m_endpoints) {
+        auto url = TRY(parse_url(apply_endpoint_template(endpoint, values)));
+        ManifestResponse response;
+        auto sent = client.get(make_request(url.text, headers, m_options, m_settings), response);
+        if (!response.has_head()) {
+            remembered = sent ? Error { "No response from " + url.text } : sent.error();
+            continue;
+        }
+        if (response.status() == 204)
+            return std::optional<UpdateRecord> {};
+        if (!response.is_success())
+            continue;
+        if (!sent)
+            return failure("The update manifest from " + url.text + " could not be read: " + sent.error().message);
+        auto document = TRY(parse_json_document(response.body()));
+        auto read = read_manifest(document);
+        if (!read) {
+            remembered = read.error();
+            continue;
+        }
+        remembered.reset();
+        manifest = std::move(*read);
+        break;
+    }
+    if (remembered)
+        return failure(*remembered);
+    if (!manifest)
+        return failure("Could not fetch a valid release JSON from the remote");
+
+    if (!is_update(manifest->version))
+        return std::optional<UpdateRecord> {};
+
+    auto chosen = TRY(choose_platform_entry(*manifest, platform_keys(m_facts.os_name, m_facts.arch, m_facts.package_kind)));
+    UpdateRecord record;
+    record.running_version = m_facts.running_version.to_string();
+    record.version = manifest->version.to_string();
+    record.pub_date = manifest->pub_date;
+    record.notes = manifest->notes;
+    record.target = std::move(chosen.key);
+    record.download_url = std::move(chosen.entry.url);
+    record.signature = std::move(chosen.entry.signature);
+    record.request = m_options;
+    record.settings = m_settings;
+    record.product_name = m_facts.product_name;
+    record.arguments = m_facts.arguments;
+    return std::optional<UpdateRecord> { std::move(record) };
+}
+
+HttpRequest download_request(UpdateRecord const& record)
+{
+    return make_request(record.download_url, with_accept(record.request.headers, "application/octet-stream"),
+        record.request, record.settings);
+}
+
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "lib/result/result.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velka::update {
+
+// How much of its interface the Windows installer shows.
+enum class InstallMode {
+    Passive,
+    BasicUi,
+    Quiet,
+};
+
+struct WindowsSettings {
+    InstallMode install_mode { InstallMode::Passive };
+    // Given to the installer as they are, with no quoting added.
+    std::vector<std::string> installer_args;
+};
+
+// The update facility's settings. Every member but the public key has a default; the "dangerous"
+// ones exist for test servers and are off in the program.
+struct UpdaterSettings {
+    std::string pubkey;
+    std::vector<std::string> endpoints;
+    WindowsSettings windows;
+    bool dangerous_insecure_transport_protocol { false };
+    bool dangerous_accept_invalid_certs { false };
+    bool dangerous_accept_invalid_hostnames { false };
+    bool allow_downgrades { false };
+    bool require_signed_version { false };
+
+    // Reads the facility's configuration object. Keys not known here are ignored; a missing
+    // `pubkey`, a value of the wrong type or an endpoint that breaks the https rule is rejected.
+    static Result<UpdaterSettings> from_json(nlohmann::json const& object);
+    static Result<UpdaterSettings> from_json_text(std::string_view text);
+};
+
+// The https rule: unless insecure transport is allowed, an endpoint must be an https address.
+Result<std::string> check_endpoint(std::string_view endpoint, UpdaterSettings const& settings);
+
+}
