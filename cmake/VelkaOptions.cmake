@@ -17,3 +17,8 @@ function(velka_library name)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   endif()
 endfunction()
+
+# The fuzz build instruments every library that a fuzz target reaches.
+if(VELKA_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+endif()

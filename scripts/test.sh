@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds VELKA and runs every test: unit tests (also under AddressSanitizer and
+# UndefinedBehaviorSanitizer), page tests in Chromium, end-to-end tests of the real program under
+# Xvfb against the local demo service, the portability build with mingw-w64, and a short run of
+# every fuzz target. Usage: bash scripts/test.sh   (as root, or with sudo available)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+jobs=$(nproc)
+
+bash scripts/install-deps.sh
+
+# The program under test talks to the demo service, whose origin and certificate are fixed when
+# the program is built.
+port=${VELKA_E2E_PORT:-47443}
+cert_dir=$root/build-test/demo-cert
+[ -f "$cert_dir/cert.pem" ] || sh demo/make-cert.sh "$cert_dir" >/dev/null
+
+step() { printf '\n== %s\n' "$*"; }
+
+step "build (test settings: the demo service at https://localhost:$port)"
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVELKA_SERVICE_ORIGIN="https://localhost:$port" -DVELKA_TRUST_CERT="$cert_dir/cert.pem" \
+  -DVELKA_TEST_HOOKS=ON -DVELKA_E2E_PORT="$port" >/dev/null
+cmake --build build-test -j "$jobs"
+
+step "unit, page and end-to-end tests"
+(cd build-test && ctest --output-on-failure -j "$jobs")
+
+step "unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build-asan -G Ninja -DVELKA_SANITIZE=ON >/dev/null
+cmake --build build-asan -j "$jobs" --target velka_unit_tests
+(cd build-asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest -L unit --output-on-failure -j "$jobs")
+
+step "portability: the code outside platform/linux compiles with mingw-w64"
+cmake -S . -B build-mingw -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
+cmake --build build-mingw -j "$jobs"
+
+step "fuzz targets: build with clang and run each briefly"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DVELKA_FUZZ=ON -DVELKA_BUILD_TESTS=OFF >/dev/null
+cmake --build build-fuzz -j "$jobs" --target velka_fuzz_targets
+bash scripts/run-fuzz.sh build-fuzz "${VELKA_FUZZ_SECONDS:-10}"
+
+step "all tests passed"
