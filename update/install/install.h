@@ -24,9 +24,10 @@ std::optional<std::string> system_root_from_environment();
 // What the hand-off takes from the program and the system, kept apart so that a test can
 // observe each step.
 struct InstallEnvironment {
-    // Checks the bytes once more against the update's signature.
+    // Required: checks the bytes once more against the update's signature.
     std::function<Result<>(std::span<std::uint8_t const>)> verify;
-    // The shell's clean-up before exit; among other things it releases the single-instance lock.
+    // Required: the shell's clean-up before exit; among other things it releases the
+    // single-instance lock.
     std::function<void()> run_pre_exit_cleanup;
     // Called once the installer runs; does not return in the program.
     std::function<void()> end_process { end_process_successfully };

@@ -104,9 +104,10 @@ Result<> for_each_checked_entry(archive* reader, EachEntry each_entry)
 
 Result<> extract_zip(std::span<std::uint8_t const> bytes, std::filesystem::path const& folder)
 {
-    // libarchive refuses absolute paths only together with the whole destination path, which is
-    // absolute here; entry paths are checked for that before they are put under the folder. The
-    // folder's own path must be free of links, because no link is followed on the way down.
+    // Each entry is written under the folder's absolute path, so libarchive's own refusal of
+    // absolute paths would refuse every entry: the entry paths were checked for absolute forms
+    // before they are put under the folder, and libarchive refuses ".." and writing through a
+    // link. As it follows no link on the way down, the folder is named by its canonical path.
     std::error_code error;
     auto root = std::filesystem::canonical(folder, error);
     if (error)

@@ -1,0 +1,24 @@
+// Arbitrary bytes as an update file: recognising its kind and reading it as a ZIP archive, with
+// every entry checked and its data read to the end, must never crash.
+#include "update/install/entry_path.h"
+#include "update/install/update_file_kind.h"
+#include "update/install/zip_archive.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
+{
+    std::span<std::uint8_t const> bytes(data, size);
+    (void)velka::handoff::recognise_update_file(bytes, velka::handoff::DebianPackages::Recognised);
+    (void)velka::handoff::list_zip(bytes);
+
+    std::string_view text(reinterpret_cast<char const*>(data), size);
+    auto split = text.find('\n');
+    (void)velka::handoff::check_entry_path(text.substr(0, split));
+    if (split != std::string_view::npos)
+        (void)velka::handoff::check_link_target(text.substr(0, split), text.substr(split + 1));
+    return 0;
+}
