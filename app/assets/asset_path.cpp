@@ -67,11 +67,18 @@ std::string utf8_lossy(std::string_view bytes)
 {
     std::string text;
     text.reserve(bytes.size());
-    while (!bytes.empty()) {
-        auto scan = scan_sequence(bytes);
-        text += scan.complete ? bytes.substr(0, scan.length) : replacement_character;
-        bytes.remove_prefix(scan.length);
+    std::size_t valid_start = 0;
+    std::size_t position = 0;
+    while (position < bytes.size()) {
+        auto scan = scan_sequence(bytes.substr(position));
+        if (!scan.complete) {
+            text += bytes.substr(valid_start, position - valid_start);
+            text += replacement_character;
+            valid_start = position + scan.length;
+        }
+        position += scan.length;
     }
+    text += bytes.substr(valid_start);
     return text;
 }
 
