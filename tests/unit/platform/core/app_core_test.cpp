@@ -1,0 +1,118 @@
+#include "platform/builder.h"
+#include "platform/testing/recording_backend.h"
+
+#include <gtest/gtest.h>
+
+using namespace velka;
+using namespace velka::platform;
+
+namespace {
+
+struct Journal {
+    std::vector<std::string> entries;
+};
+
+Facility recording_facility(std::string name, std::shared_ptr<Journal> journal)
+{
+    return Facility {
+        .name = name,
+        .initialize = [=](App&) -> Result<> {
+            journal->entries.push_back("init:" + name);
+            return {};
+        },
+        .on_run_event = [=](App&, RunEvent const& event) {
+            static char const* const kinds[] = { "ready", "exit-requested", "exit" };
+            journal->entries.push_back(name + ":" + kinds[int(event.kind)]);
+        },
+        .on_window_created = [=](App&, Window& window) { journal->entries.push_back(name + ":created:" + window.label()); },
+        .on_window_event = [=](App&, Window&, WindowEvent const& event) {
+            if (std::holds_alternative<WindowDestroyed>(event))
+                journal->entries.push_back(name + ":destroyed");
+        },
+    };
+}
+
+Context test_context()
+{
+    Context context;
+    context.product_name = "VELKA";
+    context.app_id = "es.velka.prueba";
+    context.app_scheme = "velka";
+    return context;
+}
+
+}
+
+TEST(AppCore, InitializesThenDeliversRunEventsInRegistrationOrderThenToTheProgram)
+{
+    auto journal = std::make_shared<Journal>();
+    auto backend = std::make_unique<platform::testing::RecordingBackend>();
+    auto* recording = backend.get();
+
+    Builder builder("key");
+    builder.add_facility(recording_facility("single-instance", journal));
+    builder.add_facility(recording_facility("window-state", journal));
+    builder.set_setup([&](App& app) -> Result<> {
+        journal->entries.push_back("setup");
+        Window* window = TRY(app.create_window(WindowAttributes { .label = "principal", .url = "index.html" }));
+        // A relative start address is inside the app scheme.
+        journal->entries.push_back(window->current_url());
+        app.add_cleanup_hook([&] { journal->entries.push_back("cleanup"); });
+        return {};
+    });
+    auto app = std::move(builder).build(test_context(), std::move(backend));
+    ASSERT_TRUE(app);
+    EXPECT_EQ(journal->entries, (std::vector<std::string> { "init:single-instance", "init:window-state" }));
+    journal->entries.clear();
+
+    // The window goes away while the loop runs, which ends the run.
+    recording->post([&] { recording->delegate->on_window_event("principal", WindowDestroyed {}); });
+    int exit_code = app->run([&](App&, RunEvent const& event) {
+        static char const* const kinds[] = { "ready", "exit-requested", "exit" };
+        journal->entries.push_back(std::string("program:") + kinds[int(event.kind)]);
+    });
+
+    EXPECT_EQ(exit_code, 0);
+    EXPECT_EQ(journal->entries, (std::vector<std::string> {
+                                    "single-instance:ready", "window-state:ready", "program:ready",
+                                    "setup",
+                                    "single-instance:created:principal", "window-state:created:principal",
+                                    "velka://localhost/index.html",
+                                    "single-instance:destroyed", "window-state:destroyed",
+                                    "single-instance:exit-requested", "window-state:exit-requested", "program:exit-requested",
+                                    "single-instance:exit", "window-state:exit", "program:exit",
+                                    "cleanup",
+                                }));
+}
+
+TEST(AppCore, AFailingFacilityFailsTheBuild)
+{
+    Builder builder("key");
+    builder.add_facility(Facility { .name = "broken", .initialize = [](App&) -> Result<> { return failure("no way"); } });
+    auto app = std::move(builder).build(test_context(), std::make_unique<platform::testing::RecordingBackend>());
+    ASSERT_FALSE(app);
+    EXPECT_EQ(app.error().message, "no way");
+}
+
+TEST(AppCore, CleanupHooksRunOnceEvenWhenAskedTwice)
+{
+    auto app = Builder("key").build(test_context(), std::make_unique<platform::testing::RecordingBackend>());
+    ASSERT_TRUE(app);
+    int runs = 0;
+    app->add_cleanup_hook([&] { ++runs; });
+    app->cleanup_before_exit();
+    app->cleanup_before_exit();
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(AppCoreDeathTest, AFailingSetupStepEndsTheProgramWithItsMessage)
+{
+    auto run_failing_setup = [] {
+        Builder builder("key");
+        builder.set_setup([](App&) -> Result<> { return failure("the main window could not be created"); });
+        auto app = std::move(builder).build(test_context(), std::make_unique<platform::testing::RecordingBackend>());
+        app->run({});
+    };
+    EXPECT_EXIT(run_failing_setup(), ::testing::ExitedWithCode(101),
+        "^Failed to setup app: error encountered during setup hook: the main window could not be created\n$");
+}
