@@ -89,9 +89,12 @@ HtmlNode convert(GumboNode const& node)
     case GUMBO_NODE_TEXT:
     case GUMBO_NODE_CDATA:
     case GUMBO_NODE_WHITESPACE:
-    case GUMBO_NODE_DOCUMENT:
         converted.kind = HtmlNode::Kind::Text;
         converted.text = node.v.text.text;
+        break;
+    case GUMBO_NODE_DOCUMENT:
+        // Only the root is a document node; as a child it would carry nothing to write.
+        converted.kind = HtmlNode::Kind::Text;
         break;
     }
     return converted;

@@ -1,4 +1,5 @@
 #include "app/assets/app_scheme.h"
+#include "app/assets/asset_path.h"
 #include "app/assets/content_security_policy.h"
 #include "app/build_settings.h"
 #include "app/tools/asset_gen/document_build.h"
@@ -127,6 +128,29 @@ TEST(AppScheme, AnswersFiveHundredWhenNotEvenTheDocumentIsThere)
         EXPECT_EQ(as_text(response.body), c.body);
     }
     EXPECT_EQ(get(table, "velka://localhost/arranque.css").status, 200);
+}
+
+TEST(AppScheme, PercentDecodingReplacesInvalidUtf8)
+{
+    struct {
+        std::string_view encoded;
+        std::string_view decoded;
+    } const cases[] = {
+        { "caf%C3%A9%20y%2fo", "caf\xC3\xA9 y/o" },
+        { "100%", "100%" },
+        { "%zz%4", "%zz%4" },
+        { "%FF", "\xEF\xBF\xBD" },
+        { "%C0%AF", "\xEF\xBF\xBD\xEF\xBF\xBD" },
+        { "%ED%A0%80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" },
+        { "%F0%9F%98.", "\xEF\xBF\xBD." },
+        { "%F4%90%80%80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" },
+        { "%F0%9F%98%80", "\xF0\x9F\x98\x80" },
+        { "\xC3(", "\xEF\xBF\xBD(" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(std::string(c.encoded));
+        EXPECT_EQ(percent_decode(c.encoded), c.decoded);
+    }
 }
 
 TEST(AppScheme, CorruptedEntryCountsAsMissing)
