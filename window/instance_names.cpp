@@ -1,0 +1,10 @@
+#include "window/instance_names.h"
+
+namespace velka::window {
+
+InstanceNames instance_names(std::string const& app_id)
+{
+    return { app_id + "-sim", app_id + "-sic", app_id + "-siw" };
+}
+
+}
