@@ -1,0 +1,147 @@
+#!/usr/bin/python3
+"""Start-up benchmark: VELKA against a bare WebKitGTK program that shows the same boot page from
+a custom scheme, alternated in one run.
+
+For each program and round: a fresh HOME, exec, and the time until the boot page's probe reaches
+the demo service (the page's script runs at the end of the document, right after its first
+layout, so this is the moment the page is on screen); then 2 s idle and the proportional set
+size (PSS) of the whole process tree, the web engine's processes included. Prints the medians
+and the ratios. Usage (bench/startup/run.sh builds everything and calls this):
+
+    run.py --velka BUILD/velka --bare BUILD/bench_bare_webview --assets DIR --port P --cert-dir D
+"""
+import argparse
+import datetime
+import json
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+def pss_of_tree(pid):
+    """Sum of Pss over pid and all its descendants, in KiB."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    parent = int(f.read().rsplit(")", 1)[1].split()[1])
+                children.setdefault(parent, []).append(int(entry))
+            except (OSError, ValueError, IndexError):
+                pass
+    total, todo = 0, [pid]
+    while todo:
+        current = todo.pop()
+        todo.extend(children.get(current, []))
+        try:
+            with open(f"/proc/{current}/smaps_rollup") as f:
+                for line in f:
+                    if line.startswith("Pss:"):
+                        total += int(line.split()[1])
+        except OSError:
+            pass
+    return total
+
+
+def probes(log_path):
+    try:
+        with open(log_path) as f:
+            return [json.loads(line) for line in f if '"/app/manifest.webmanifest"' in line]
+    except OSError:
+        return []
+
+
+def measure(command, env, log_path, timeout=30):
+    seen = len(probes(log_path))
+    started_wall = datetime.datetime.now(datetime.timezone.utc)
+    started = time.monotonic()
+    process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               start_new_session=True)
+    try:
+        while time.monotonic() - started < timeout:
+            found = probes(log_path)
+            if len(found) > seen:
+                arrived = datetime.datetime.fromisoformat(found[seen]["time"])
+                elapsed_ms = (arrived - started_wall).total_seconds() * 1000
+                break
+            time.sleep(0.005)
+        else:
+            raise RuntimeError(f"no probe from {command[0]} within {timeout}s")
+        time.sleep(2)
+        pss_kib = pss_of_tree(process.pid)
+        return elapsed_ms, pss_kib
+    finally:
+        os.killpg(process.pid, signal.SIGKILL)
+        process.wait()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--velka", required=True)
+    parser.add_argument("--bare", required=True)
+    parser.add_argument("--assets", required=True)
+    parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--cert-dir", required=True)
+    parser.add_argument("--rounds", type=int, default=7)
+    parser.add_argument("--bare-env", action="append", default=[], help="NAME=VALUE for the bare program")
+    args = parser.parse_args()
+
+    work = tempfile.mkdtemp(prefix="velka-bench-")
+    display = ":%d" % (200 + os.getpid() % 500)
+    xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    bus = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
+                         capture_output=True, text=True, check=True).stdout.split()
+    log_path = os.path.join(work, "demo.jsonl")
+    demo = subprocess.Popen(["/usr/bin/python3", os.path.join(ROOT, "demo", "server.py"), "--port", str(args.port),
+                             "--cert", os.path.join(args.cert_dir, "cert.pem"),
+                             "--key", os.path.join(args.cert_dir, "key.pem"), "--log", log_path],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(1)
+    results = {"velka": [], "bare": []}
+    try:
+        for round_number in range(args.rounds):
+            for name in ("velka", "bare") if round_number % 2 == 0 else ("bare", "velka"):
+                home = tempfile.mkdtemp(dir=work)
+                env = {"PATH": "/usr/bin:/bin", "HOME": home, "DISPLAY": display, "NO_AT_BRIDGE": "1",
+                       "DBUS_SESSION_BUS_ADDRESS": bus[0], "LANG": "es_ES.UTF-8"}
+                if name == "velka":
+                    command = [args.velka]
+                else:
+                    command = [args.bare, args.assets, os.path.join(home, "data"),
+                               os.path.join(args.cert_dir, "cert.pem"), "localhost"]
+                    env.update(item.split("=", 1) for item in args.bare_env)
+                results[name].append(measure(command, env, log_path))
+                shutil.rmtree(home, ignore_errors=True)
+    finally:
+        demo.terminate()
+        os.kill(int(bus[1]), signal.SIGTERM)
+        xvfb.terminate()
+        shutil.rmtree(work, ignore_errors=True)
+
+    print(f"{'program':8} {'start (ms)':>12} {'PSS (MiB)':>10}   (medians of {args.rounds} rounds)")
+    medians = {}
+    for name, samples in results.items():
+        start = statistics.median(s[0] for s in samples)
+        pss = statistics.median(s[1] for s in samples) / 1024
+        medians[name] = (start, pss)
+        print(f"{name:8} {start:12.0f} {pss:10.1f}   all: " + ", ".join(f"{s[0]:.0f}ms/{s[1] / 1024:.0f}MiB" for s in samples))
+    print(f"ratio velka/bare: start {medians['velka'][0] / medians['bare'][0]:.3f} (target <= 1.10), "
+          f"memory {medians['velka'][1] / medians['bare'][1]:.3f} (target <= 1.05)")
+    size = os.path.getsize(args.velka)
+    stripped = os.path.join(work + "-strip")
+    shutil.copy(args.velka, stripped)
+    subprocess.run(["strip", stripped], check=True)
+    print(f"velka size: {size / 1024:.0f} KiB, stripped {os.path.getsize(stripped) / 1024:.0f} KiB (target <= 2048 KiB)")
+    os.remove(stripped)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
