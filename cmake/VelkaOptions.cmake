@@ -1,6 +1,11 @@
 # Compiler settings shared by every target of the project.
 # Designated initializers leave the fields they omit at their defaults on purpose.
 add_compile_options(-Wall -Wextra -Werror -Wno-missing-field-initializers)
+# GCC 12 reports -Wrestrict inside libstdc++'s string concatenation at -O2 and above, where
+# nothing overlaps (a known false positive of that compiler); clang keeps the check.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-Wno-restrict)
+endif()
 include_directories(${CMAKE_SOURCE_DIR})
 
 option(VELKA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
