@@ -74,15 +74,6 @@ std::vector<std::string> replace_placeholders(std::string& text, std::string_vie
 
 }
 
-std::string app_origin(std::string_view scheme_name)
-{
-#ifdef _WIN32
-    return "http://" + std::string(scheme_name) + ".localhost";
-#else
-    return std::string(scheme_name) + "://localhost";
-#endif
-}
-
 platform::SchemeResponse serve_app_request(AssetTable const& table, AppSchemeSettings const& settings, platform::SchemeRequest const& request)
 {
     platform::SchemeResponse response;

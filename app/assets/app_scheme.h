@@ -15,11 +15,6 @@ struct AppSchemeSettings {
     std::string content_security_policy;
 };
 
-// The origin under which the web view asks the scheme for the built-in assets: a host of its
-// own under the scheme on Linux, the scheme's name as a host under http on Windows, where the
-// web view serves custom schemes that way.
-std::string app_origin(std::string_view scheme_name);
-
 // Answers one request of the app scheme from the table alone: status 200 with the asset (or,
 // through the fallbacks, the boot document), or 500 with "asset not found: " + path when not even
 // the document is there. No address can make it read anything outside the table.
