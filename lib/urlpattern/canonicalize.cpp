@@ -65,11 +65,6 @@ Result<std::string> canonicalize_ipv6_hostname(std::string_view value)
     return result;
 }
 
-Result<std::string> canonicalize_port(std::string_view value)
-{
-    return canonicalize_port_for_protocol(value, {});
-}
-
 Result<std::string> canonicalize_port_for_protocol(std::string_view value, std::optional<std::string_view> protocol)
 {
     if (value.empty())

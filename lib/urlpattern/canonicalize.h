@@ -15,7 +15,6 @@ Result<std::string> canonicalize_username(std::string_view);
 Result<std::string> canonicalize_password(std::string_view);
 Result<std::string> canonicalize_hostname(std::string_view);
 Result<std::string> canonicalize_ipv6_hostname(std::string_view);
-Result<std::string> canonicalize_port(std::string_view);
 Result<std::string> canonicalize_port_for_protocol(std::string_view port, std::optional<std::string_view> protocol);
 Result<std::string> canonicalize_pathname(std::string_view);
 Result<std::string> canonicalize_opaque_pathname(std::string_view);

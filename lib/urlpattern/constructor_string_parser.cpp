@@ -46,11 +46,8 @@ public:
                         change_state(State::Hash, 1);
                     } else if (is_search_prefix()) {
                         change_state(State::Search, 1);
-                        m_result.hash = "";
                     } else {
                         change_state(State::Pathname, 0);
-                        m_result.search = "";
-                        m_result.hash = "";
                     }
                     m_token_index += m_token_increment;
                     continue;

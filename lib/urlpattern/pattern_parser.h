@@ -2,6 +2,7 @@
 
 #include "lib/result/result.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,7 +44,7 @@ inline PatternOptions default_pattern_options() { return {}; }
 inline PatternOptions hostname_pattern_options() { return { ".", "" }; }
 inline PatternOptions pathname_pattern_options() { return { "/", "/" }; }
 
-using EncodingCallback = Result<std::string> (*)(std::string_view);
+using EncodingCallback = std::function<Result<std::string>(std::string_view)>;
 
 Result<std::vector<Part>> parse_pattern_string(std::string_view input, PatternOptions const&, EncodingCallback);
 

@@ -41,7 +41,7 @@ Result<std::string> process_protocol(std::string_view value, InitType type)
     return canonicalize_protocol(value);
 }
 
-Result<std::string> process_with(std::string_view value, InitType type, EncodingCallback canonicalize)
+Result<std::string> process_with(std::string_view value, InitType type, Result<std::string> (*canonicalize)(std::string_view))
 {
     if (type == InitType::Pattern)
         return std::string(value);
@@ -188,7 +188,8 @@ Result<UrlPattern> UrlPattern::create(UrlPatternInit const& init, UrlPatternOpti
     auto password = TRY(Component::compile(*processed.password, canonicalize_password, default_pattern_options()));
     auto hostname_callback = hostname_pattern_is_an_ipv6_address(*processed.hostname) ? canonicalize_ipv6_hostname : canonicalize_hostname;
     auto hostname = TRY(Component::compile(*processed.hostname, hostname_callback, hostname_pattern_options()));
-    auto port = TRY(Component::compile(*processed.port, canonicalize_port, default_pattern_options()));
+    auto port_callback = [protocol = *processed.protocol](std::string_view value) { return canonicalize_port_for_protocol(value, protocol); };
+    auto port = TRY(Component::compile(*processed.port, port_callback, default_pattern_options()));
     auto pathname = protocol.matches_special_scheme()
         ? TRY(Component::compile(*processed.pathname, canonicalize_pathname, pathname_pattern_options(), case_sensitivity))
         : TRY(Component::compile(*processed.pathname, canonicalize_opaque_pathname, default_pattern_options(), case_sensitivity));
