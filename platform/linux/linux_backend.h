@@ -10,6 +10,7 @@
 
 namespace velka::platform::linux_backend {
 
+class LinuxTray;
 class LinuxWindow;
 
 // GTK 3 + WebKitGTK 4.1. Every GTK call happens on the thread that created the backend.
@@ -58,6 +59,8 @@ private:
     std::unique_ptr<SchemeHandler> m_scheme_handler;
     std::optional<Menu> m_app_menu;
     std::vector<LinuxWindow*> m_windows;
+    // Defined in linux_tray.cpp; shared so that this header needs no complete type.
+    std::vector<std::shared_ptr<LinuxTray>> m_trays;
     std::shared_ptr<DesktopNotifications> m_notifications;
     std::shared_ptr<InstanceChannel> m_instance_channel;
 };

@@ -1,0 +1,54 @@
+#include "shell/menu_bar.h"
+#include "platform/accelerator.h"
+#include "shell/menu_item_ids.h"
+
+#include <optional>
+
+namespace velka::shell {
+
+using platform::MenuEntry;
+using platform::StandardItem;
+using platform::StandardKind;
+using platform::Submenu;
+using platform::TextItem;
+
+// An accelerator text that does not parse leaves the item without a shortcut, silently.
+static std::optional<platform::Accelerator> shortcut(std::string_view text)
+{
+    auto accelerator = platform::parse_accelerator(text);
+    if (!accelerator)
+        return {};
+    return std::move(accelerator).value();
+}
+
+static MenuEntry separator() { return StandardItem { StandardKind::Separator, {} }; }
+
+std::string support_label(std::string_view support_email) { return "Escribir a " + std::string(support_email); }
+
+platform::Menu build_menu_bar(app::Configuration const& configuration)
+{
+    TextItem new_conversation { new_conversation_id, "Nueva conversación", true, shortcut("CmdOrCtrl+N") };
+    TextItem reload { reload_id, "Recargar", true, shortcut("CmdOrCtrl+R") };
+    TextItem help { help_id, "Centro de ayuda de " + configuration.product_name, true, {} };
+    TextItem support { support_id, support_label(configuration.service.support_email), true, {} };
+
+    Submenu file { "Archivo", true, { new_conversation, separator(), StandardItem { StandardKind::CloseWindow, "Cerrar ventana" } } };
+    Submenu edit { "Edición", true,
+        {
+            StandardItem { StandardKind::Undo, "Deshacer" },
+            StandardItem { StandardKind::Redo, "Rehacer" },
+            separator(),
+            StandardItem { StandardKind::Cut, "Cortar" },
+            StandardItem { StandardKind::Copy, "Copiar" },
+            StandardItem { StandardKind::Paste, "Pegar" },
+            StandardItem { StandardKind::SelectAll, "Seleccionar todo" },
+        } };
+    Submenu view { "Ver", true, { reload, StandardItem { StandardKind::Fullscreen, "Pantalla completa" } } };
+    Submenu window { "Ventana", true,
+        { StandardItem { StandardKind::Minimize, "Minimizar" }, StandardItem { StandardKind::Maximize, "Ampliar" } } };
+    Submenu help_menu { "Ayuda", true, { help, support } };
+
+    return platform::Menu { { file, edit, view, window, help_menu } };
+}
+
+}

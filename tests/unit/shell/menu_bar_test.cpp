@@ -1,0 +1,133 @@
+#include "shell/menu_bar.h"
+#include "platform/accelerator.h"
+#include "tests/unit/shell/shell_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace velka::shell {
+namespace {
+
+using platform::StandardKind;
+
+// One entry as the user sees it: the menu it sits in, its label, what it is, its id, the
+// shortcut shown beside it and whether it can be chosen.
+struct Row {
+    std::string menu;
+    std::string label;
+    std::string kind;
+    std::string id;
+    std::string shortcut;
+    bool enabled;
+    bool operator==(Row const&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, Row const& row)
+{
+    return out << row.menu << " | " << row.label << " | " << row.kind << " | " << row.id << " | " << row.shortcut << " | "
+               << (row.enabled ? "enabled" : "disabled");
+}
+
+std::string shown(std::optional<platform::Accelerator> const& accelerator)
+{
+    if (!accelerator)
+        return {};
+    std::string text;
+    if (accelerator->modifiers & static_cast<unsigned>(platform::Modifier::Control))
+        text += "Ctrl+";
+    if (accelerator->modifiers & static_cast<unsigned>(platform::Modifier::Shift))
+        text += "Shift+";
+    if (accelerator->modifiers & static_cast<unsigned>(platform::Modifier::Alt))
+        text += "Alt+";
+    return text + accelerator->key;
+}
+
+std::string kind_name(StandardKind kind)
+{
+    switch (kind) {
+    case StandardKind::Separator: return "separator";
+    case StandardKind::CloseWindow: return "close window";
+    case StandardKind::Undo: return "undo";
+    case StandardKind::Redo: return "redo";
+    case StandardKind::Cut: return "cut";
+    case StandardKind::Copy: return "copy";
+    case StandardKind::Paste: return "paste";
+    case StandardKind::SelectAll: return "select all";
+    case StandardKind::Fullscreen: return "full screen";
+    case StandardKind::Minimize: return "minimize";
+    case StandardKind::Maximize: return "maximize";
+    case StandardKind::Quit: return "quit";
+    }
+    return "?";
+}
+
+// The shell shows the full-screen item greyed: it has no action on this platform.
+bool shown_enabled(StandardKind kind) { return kind != StandardKind::Fullscreen; }
+
+std::vector<Row> rows_of(platform::Menu const& menu)
+{
+    std::vector<Row> rows;
+    for (auto const& top : menu.entries) {
+        auto const& submenu = std::get<platform::Submenu>(top);
+        EXPECT_TRUE(submenu.enabled) << submenu.label;
+        for (auto const& entry : submenu.entries) {
+            if (auto const* text = std::get_if<platform::TextItem>(&entry)) {
+                rows.push_back({ submenu.label, text->label, "text", text->id, shown(text->accelerator), text->enabled });
+            } else if (auto const* standard = std::get_if<platform::StandardItem>(&entry)) {
+                rows.push_back({ submenu.label, standard->label, kind_name(standard->kind), "",
+                    shown(platform::standard_accelerator(standard->kind)), shown_enabled(standard->kind) });
+            } else {
+                ADD_FAILURE() << "nested submenu in " << submenu.label;
+            }
+        }
+    }
+    return rows;
+}
+
+TEST(MenuBar, MatchesTheProgramsTable)
+{
+    std::vector<Row> const expected = {
+        { "Archivo", "Nueva conversación", "text", "nueva", "Ctrl+N", true },
+        { "Archivo", "", "separator", "", "", true },
+        { "Archivo", "Cerrar ventana", "close window", "", "Alt+F4", true },
+        { "Edición", "Deshacer", "undo", "", "Ctrl+Z", true },
+        { "Edición", "Rehacer", "redo", "", "Ctrl+Y", true },
+        { "Edición", "", "separator", "", "", true },
+        { "Edición", "Cortar", "cut", "", "Ctrl+X", true },
+        { "Edición", "Copiar", "copy", "", "Ctrl+C", true },
+        { "Edición", "Pegar", "paste", "", "Ctrl+V", true },
+        { "Edición", "Seleccionar todo", "select all", "", "Ctrl+A", true },
+        { "Ver", "Recargar", "text", "recargar", "Ctrl+R", true },
+        { "Ver", "Pantalla completa", "full screen", "", "", false },
+        { "Ventana", "Minimizar", "minimize", "", "Ctrl+M", true },
+        { "Ventana", "Ampliar", "maximize", "", "", true },
+        { "Ayuda", "Centro de ayuda de VELKA", "text", "ayuda", "", true },
+        { "Ayuda", "Escribir a soporte@velka.test", "text", "soporte", "", true },
+    };
+    auto menu = build_menu_bar(testing::test_configuration());
+    ASSERT_EQ(menu.entries.size(), 5u);
+    EXPECT_EQ(rows_of(menu), expected);
+}
+
+TEST(MenuBar, NoLabelCarriesAnAccessKeyMarker)
+{
+    auto menu = build_menu_bar(testing::test_configuration());
+    std::vector<std::string> labels;
+    for (auto const& top : menu.entries) {
+        auto const& submenu = std::get<platform::Submenu>(top);
+        labels.push_back(submenu.label);
+        for (auto const& row : rows_of(platform::Menu { { submenu } }))
+            labels.push_back(row.label);
+    }
+    for (auto const& label : labels) {
+        EXPECT_EQ(label.find('&'), std::string::npos) << label;
+        EXPECT_EQ(label.find('_'), std::string::npos) << label;
+    }
+}
+
+TEST(MenuBar, SupportLabelNamesTheAddress)
+{
+    EXPECT_EQ(support_label("ayuda@otra.example"), "Escribir a ayuda@otra.example");
+}
+
+}
+}
