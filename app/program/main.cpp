@@ -1,11 +1,10 @@
-#include "app/app_context.h"
 #include "app/build_settings.h"
 #include "app/application_context.h"
-#include "app/configuration.h"
 #include "app/invocation_key.h"
 #include "platform/big_stack_thread.h"
 #include "platform/builder.h"
 #include "platform/default_backend.h"
+#include "shell/setup.h"
 #include "update/task/update_task.h"
 
 #include <cstdio>
@@ -23,13 +22,15 @@ static constexpr std::size_t context_thread_stack_bytes = 8 * 1024 * 1024;
     std::exit(101);
 }
 
+// Test builds only: VELKA_TEST_FAIL_SETUP makes the set-up step fail with its text, so that the
+// end-to-end tests can see how a failed set-up ends the program.
 static Result<> set_up(platform::App& app)
 {
-    auto const& configuration = app.program_context<app::AppContext>().configuration;
-    TRY(app.create_window(app::main_window_attributes(configuration, app.context().default_icon)));
-    if (!update::is_store_install())
-        update::start_update_task(app);
-    return {};
+#ifdef VELKA_TEST_HOOKS
+    if (char const* text = std::getenv("VELKA_TEST_FAIL_SETUP"); text && *text)
+        return failure(text);
+#endif
+    return shell::run_setup(app);
 }
 
 int main()
