@@ -178,18 +178,20 @@ Result<UrlPattern> UrlPattern::create(UrlPatternInit const& init, UrlPatternOpti
         if (!*member)
             *member = "*";
     }
-    auto scheme_default_port = default_port(*processed.protocol);
-    if (is_special_scheme(*processed.protocol) && scheme_default_port && *processed.port == std::to_string(*scheme_default_port))
-        processed.port = "";
-
     auto case_sensitivity = options.ignore_case == IgnoreCase::Yes ? CaseSensitivity::Insensitive : CaseSensitivity::Sensitive;
     auto protocol = TRY(Component::compile(*processed.protocol, canonicalize_protocol, default_pattern_options()));
     auto username = TRY(Component::compile(*processed.username, canonicalize_username, default_pattern_options()));
     auto password = TRY(Component::compile(*processed.password, canonicalize_password, default_pattern_options()));
     auto hostname_callback = hostname_pattern_is_an_ipv6_address(*processed.hostname) ? canonicalize_ipv6_hostname : canonicalize_hostname;
     auto hostname = TRY(Component::compile(*processed.hostname, hostname_callback, hostname_pattern_options()));
-    auto port_callback = [protocol = *processed.protocol](std::string_view value) { return canonicalize_port_for_protocol(value, protocol); };
+    auto port_callback = [](std::string_view value) { return canonicalize_port_for_protocol(value, {}); };
     auto port = TRY(Component::compile(*processed.port, port_callback, default_pattern_options()));
+    // A pattern that names the default port of its special scheme matches URLs without a
+    // port, which is how URLs carry their default port. The check is made on the canonical
+    // pattern, so that "80 " counts as "80" but "80{20}?" stays as written.
+    auto scheme_default_port = default_port(*processed.protocol);
+    if (is_special_scheme(*processed.protocol) && scheme_default_port && port.pattern_string == std::to_string(*scheme_default_port))
+        port = TRY(Component::compile("", port_callback, default_pattern_options()));
     auto pathname = protocol.matches_special_scheme()
         ? TRY(Component::compile(*processed.pathname, canonicalize_pathname, pathname_pattern_options(), case_sensitivity))
         : TRY(Component::compile(*processed.pathname, canonicalize_opaque_pathname, default_pattern_options(), case_sensitivity));
