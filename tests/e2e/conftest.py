@@ -1,0 +1,83 @@
+"""Fixtures of the end-to-end tests. Each test gets its own X display, session bus, HOME and demo
+service; whatever a fixture starts, it stops when the test ends, with all the processes that it
+spawned.
+
+Environment:
+  VELKA_BIN            the program under test (built with the settings below)
+  VELKA_E2E_CERT_DIR   folder with cert.pem and key.pem, the certificate the program trusts
+                       (VELKA_TRUST_CERT) for the demo service; made afresh when unset
+  VELKA_E2E_PORT       port of the demo service (the program's service origin is
+                       https://localhost:<port>); a free port when unset
+"""
+
+import os
+
+import pytest
+
+import harness
+
+
+@pytest.fixture
+def display():
+    server = harness.Display()
+    yield server.name
+    server.stop()
+
+
+@pytest.fixture
+def session_bus():
+    bus = harness.SessionBus()
+    yield bus.address
+    bus.stop()
+
+
+@pytest.fixture
+def home(tmp_path):
+    folder = tmp_path / "home"
+    for part in (".local/share", ".local/state", ".config", ".cache", "tmp"):
+        (folder / part).mkdir(parents=True)
+    (folder / ".runtime").mkdir(mode=0o700)
+    return str(folder)
+
+
+@pytest.fixture(scope="session")
+def demo_cert_dir(tmp_path_factory):
+    configured = os.environ.get("VELKA_E2E_CERT_DIR")
+    if configured:
+        for name in ("cert.pem", "key.pem"):
+            if not os.path.isfile(os.path.join(configured, name)):
+                pytest.fail("VELKA_E2E_CERT_DIR has no %s: %s" % (name, configured))
+        return configured
+    return harness.make_certificate(str(tmp_path_factory.mktemp("cert")))
+
+
+@pytest.fixture
+def demo(demo_cert_dir, tmp_path):
+    """The demo service, running. demo.stop() and demo.start() take it away and bring it back."""
+    port = int(os.environ.get("VELKA_E2E_PORT") or harness.free_port())
+    service = harness.DemoService(demo_cert_dir, port, str(tmp_path))
+    service.start()
+    yield service
+    service.stop()
+
+
+@pytest.fixture
+def launch_velka(display, session_bus, home, tmp_path):
+    """launch_velka(*arguments, binary=None, lang=..., env=None, cwd=None) starts the program
+    (VELKA_BIN unless binary is given) in a clean environment and returns a harness.ProgramRun.
+    Every run still alive at the end of the test is stopped with its process tree."""
+    runs = []
+
+    def launch(*arguments, binary=None, lang="es_ES.UTF-8", env=None):
+        program = binary or os.environ.get("VELKA_BIN")
+        if not program:
+            pytest.skip("VELKA_BIN names no program to test")
+        command = list(program) if isinstance(program, (list, tuple)) else [program]
+        environment = harness.clean_environment(home, display, session_bus, lang, env)
+        run = harness.ProgramRun(command + list(arguments), environment, str(tmp_path), len(runs) + 1)
+        runs.append(run)
+        return run
+
+    yield launch
+    for run in reversed(runs):
+        run.stop()
