@@ -129,7 +129,7 @@ Result<Window*> App::create_window(WindowAttributes attributes)
     WebViewSetup setup {
         .app_scheme = context.app_scheme,
         .scheme_handler = context.scheme_handler,
-        .init_scripts = m_state->page_scripts,
+        .init_scripts = window_page_scripts(m_state->page_scripts, attributes.label, attributes.label),
         .data_directory = m_state->backend->user_folder(UserFolder::LocalData, context.app_id),
         .cache_directory = m_state->backend->user_folder(UserFolder::Cache, context.app_id),
         .trusted_certificate_file = context.trusted_certificate_file,

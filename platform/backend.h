@@ -98,6 +98,8 @@ public:
 
     // Hands an address to the desktop's default program for it, or to the named program.
     virtual Result<> open_with_default_handler(std::string const& address, std::optional<std::string> const& program) = 0;
+    // Starts a new run of the program with the arguments of this one; the caller then ends this run.
+    virtual Result<> relaunch() { return failure("restarting the program is not supported on this system"); }
 
     // Services that a session may lack; null when it does.
     virtual DesktopNotifications* notifications() { return nullptr; }

@@ -6,6 +6,7 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace velka::platform::linux_backend {
@@ -61,6 +62,8 @@ private:
     std::vector<LinuxWindow*> m_windows;
     // Defined in linux_tray.cpp; shared so that this header needs no complete type.
     std::vector<std::shared_ptr<LinuxTray>> m_trays;
+    // Made on first use, which may be on a worker thread.
+    std::mutex m_notifications_lock;
     std::shared_ptr<DesktopNotifications> m_notifications;
     std::shared_ptr<InstanceChannel> m_instance_channel;
 };
