@@ -1,0 +1,294 @@
+#include "platform/builder.h"
+#include "platform/page_router.h"
+#include "platform/testing/recording_backend.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <condition_variable>
+#include <mutex>
+
+using namespace velka;
+using namespace velka::platform;
+using Json = nlohmann::json;
+
+namespace {
+
+constexpr char key[] = "k3Y.0123456789abcdef";
+
+// Answers as they reach the page, in arrival order, from any thread.
+struct Answers {
+    std::mutex answers_lock;
+    std::condition_variable arrived;
+    std::vector<Json> received;
+
+    void add(std::string const& text)
+    {
+        std::scoped_lock guard(answers_lock);
+        received.push_back(Json::parse(text));
+        arrived.notify_all();
+    }
+
+    Json wait_for(std::size_t count)
+    {
+        std::unique_lock guard(answers_lock);
+        arrived.wait_for(guard, std::chrono::seconds(5), [&] { return received.size() >= count; });
+        return received.size() >= count ? received[count - 1] : Json();
+    }
+
+    std::size_t size()
+    {
+        std::scoped_lock guard(answers_lock);
+        return received.size();
+    }
+};
+
+struct Seen {
+    std::mutex seen_lock;
+    std::vector<std::string> commands;
+    CallOrigin origin;
+    CallArguments arguments;
+};
+
+Facility test_facility(std::shared_ptr<Seen> seen)
+{
+    auto remember = [seen](Call const& call) {
+        std::scoped_lock guard(seen->seen_lock);
+        seen->commands.push_back(call.command());
+        seen->origin = call.origin();
+        seen->arguments = call.arguments();
+    };
+    return Facility {
+        .name = "pruebas",
+        .commands = {
+            { .name = "eco", .thread = CommandThread::Main, .handler = [remember](App&, Call const& call) {
+                 remember(call);
+                 call.resolve_json(call.arguments().kind == CallArguments::Kind::Json ? call.arguments().json : "\"raw\"");
+             } },
+            { .name = "lejos", .thread = CommandThread::Async, .handler = [remember](App&, Call const& call) {
+                 remember(call);
+                 call.resolve_text("desde el trabajador");
+             } },
+            { .name = "bytes", .thread = CommandThread::Main, .handler = [](App&, Call const& call) {
+                 call.resolve_bytes({ 0, 1, 255 });
+             } },
+            { .name = "falla", .thread = CommandThread::Main, .handler = [](App&, Call const& call) {
+                 call.reject("algo salió mal");
+             } },
+            { .name = "canal", .thread = CommandThread::Main, .handler = [](App& app, Call const& call) {
+                 auto arguments = Json::parse(call.arguments().json);
+                 auto channel = BridgeChannel::parse(arguments.value("canal", ""), call.window_label());
+                 if (!channel) {
+                     call.reject(channel.error().message);
+                     return;
+                 }
+                 channel->send(app, R"({"n":1})");
+                 channel->send(app, R"({"n":2})");
+                 call.resolve_json("null");
+             } },
+        },
+    };
+}
+
+struct Fixture {
+    std::shared_ptr<Seen> seen = std::make_shared<Seen>();
+    std::shared_ptr<Answers> answers = std::make_shared<Answers>();
+    platform::testing::RecordingBackend* backend { nullptr };
+    std::optional<App> app;
+
+    Fixture()
+    {
+        auto recording = std::make_unique<platform::testing::RecordingBackend>();
+        backend = recording.get();
+        Context context;
+        context.app_scheme = "velka";
+        // Grants the test facility's commands, and one command of a facility that is not registered.
+        context.access = [](std::string_view command, std::string_view window, std::string_view, CallOrigin const& origin) {
+            bool const known = command.starts_with("plugin:pruebas|") || command == "plugin:fantasma|x";
+            bool const trusted = origin.kind == CallOrigin::Kind::Local || origin.url == "https://velka.example";
+            return known && trusted && window == "principal";
+        };
+        Builder builder(key);
+        builder.add_facility(test_facility(seen));
+        auto built = std::move(builder).build(std::move(context), std::move(recording));
+        EXPECT_TRUE(built);
+        app = built.value();
+        WindowAttributes attributes;
+        attributes.label = "principal";
+        EXPECT_TRUE(app->create_window(attributes));
+    }
+
+    void post(Json message, std::string page_url = "https://velka.example/app/", std::string window = "principal")
+    {
+        PageMessage page_message {
+            .window_label = window,
+            .webview_label = window,
+            .page_url = std::move(page_url),
+            .body = message.dump(),
+            .reply = [answers = answers](std::string reply) { answers->add(reply); },
+        };
+        route_page_message(*app, std::move(page_message));
+    }
+
+    static Json call(std::string command, Json payload = Json::object())
+    {
+        return Json { { "key", key }, { "cmd", std::move(command) }, { "callback", 11 }, { "error", 12 }, { "payload", std::move(payload) } };
+    }
+};
+
+}
+
+TEST(PageRouter, AWrongOrMissingKeyIsNeverAnsweredAndLeavesOneLineWithoutEitherKey)
+{
+    Fixture fixture;
+    Json wrong = Fixture::call("plugin:pruebas|eco");
+    wrong["key"] = "forged-key-000000000";
+    Json missing = Fixture::call("plugin:pruebas|eco");
+    missing.erase("key");
+    Json not_text = Fixture::call("plugin:pruebas|eco");
+    not_text["key"] = 42;
+    for (auto const& message : { wrong, missing, not_text }) {
+        ::testing::internal::CaptureStderr();
+        fixture.post(message);
+        std::string const error = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+        EXPECT_EQ(error.find(key), std::string::npos);
+        EXPECT_EQ(error.find("forged-key"), std::string::npos);
+    }
+    EXPECT_EQ(fixture.answers->size(), 0u);
+    EXPECT_TRUE(fixture.seen->commands.empty());
+}
+
+TEST(PageRouter, MessagesThatAreNotCallsAreDroppedWithoutAnAnswer)
+{
+    Fixture fixture;
+    std::vector<std::string> bodies = { "", "nope", "[]", "{}", R"({"key":"k3Y.0123456789abcdef","cmd":1,"callback":1,"error":2})",
+        R"({"key":"k3Y.0123456789abcdef","cmd":"plugin:pruebas|eco","callback":-1,"error":2})",
+        R"({"key":"k3Y.0123456789abcdef","cmd":"plugin:pruebas|eco","callback":4294967296,"error":2})",
+        R"({"key":"k3Y.0123456789abcdef","cmd":"plugin:pruebas|eco","callback":1,"error":2,"raw":[1,256]})",
+        R"({"key":"k3Y.0123456789abcdef","cmd":"plugin:pruebas|eco","callback":1,"error":2,"raw":[1],"payload":{}})" };
+    for (auto const& body : bodies) {
+        SCOPED_TRACE(body);
+        ::testing::internal::CaptureStderr();
+        route_page_message(*fixture.app, PageMessage { "principal", "principal", "https://velka.example/", body,
+                                             [answers = fixture.answers](std::string reply) { answers->add(reply); } });
+        ::testing::internal::GetCapturedStderr();
+    }
+    EXPECT_EQ(fixture.answers->size(), 0u);
+    EXPECT_TRUE(fixture.seen->commands.empty());
+}
+
+TEST(PageRouter, RefusalTexts)
+{
+    struct Case {
+        char const* command;
+        char const* page;
+        char const* window;
+        char const* text;
+    };
+    Case const cases[] = {
+        { "plugin:opener|open_url", "https://velka.example/app/", "principal", "Command plugin:opener|open_url not allowed by ACL" },
+        { "plugin:nada|x", "https://velka.example/app/", "principal", "Command plugin:nada|x not allowed by ACL" },
+        { "plugin:pruebas|eco", "https://otro.example/", "principal", "Command plugin:pruebas|eco not allowed by ACL" },
+        { "plugin:pruebas|eco", "https://velka.example/", "otra", "Command plugin:pruebas|eco not allowed by ACL" },
+        { "eco", "https://velka.example/app/", "principal", "Command eco not found" },
+        { "plugin:fantasma|x", "https://velka.example/app/", "principal", "plugin fantasma not found" },
+        { "plugin:pruebas|nada", "https://velka.example/app/", "principal", "Command nada not found" },
+        { "plugin:pruebas|falla", "velka://localhost/", "principal", "algo salió mal" },
+    };
+    Fixture fixture;
+    std::size_t count = 0;
+    for (auto const& test : cases) {
+        SCOPED_TRACE(test.command);
+        fixture.post(Fixture::call(test.command), test.page, test.window);
+        Json answer = fixture.answers->wait_for(++count);
+        EXPECT_EQ(answer, (Json { { "ok", false }, { "text", test.text } }));
+    }
+    EXPECT_TRUE(fixture.seen->commands.empty());
+}
+
+TEST(PageRouter, GrantedCommandsRunOnTheirThreadAndAnswerJsonTextOrBytes)
+{
+    Fixture fixture;
+    fixture.post(Fixture::call("plugin:pruebas|eco", Json { { "a", { 1, 2 } }, { "b", "ñ" } }), "velka://localhost/index.html");
+    EXPECT_EQ(fixture.answers->wait_for(1), (Json { { "ok", true }, { "json", { { "a", { 1, 2 } }, { "b", "ñ" } } } }));
+    EXPECT_EQ(fixture.seen->origin.kind, CallOrigin::Kind::Local);
+
+    fixture.post(Fixture::call("plugin:pruebas|lejos"));
+    EXPECT_EQ(fixture.answers->wait_for(2), (Json { { "ok", true }, { "text", "desde el trabajador" } }));
+
+    fixture.post(Fixture::call("plugin:pruebas|bytes"));
+    EXPECT_EQ(fixture.answers->wait_for(3), (Json { { "ok", true }, { "bytes", { 0, 1, 255 } } }));
+
+    Json raw = Fixture::call("plugin:pruebas|eco");
+    raw.erase("payload");
+    raw["raw"] = { 7, 8, 9 };
+    fixture.post(raw);
+    EXPECT_EQ(fixture.answers->wait_for(4), (Json { { "ok", true }, { "json", "raw" } }));
+    EXPECT_EQ(fixture.seen->arguments.kind, CallArguments::Kind::Raw);
+    EXPECT_EQ(fixture.seen->arguments.raw, (std::vector<std::uint8_t> { 7, 8, 9 }));
+    EXPECT_EQ(fixture.seen->origin.url, "https://velka.example");
+
+    Json without_payload = Fixture::call("plugin:pruebas|eco");
+    without_payload.erase("payload");
+    fixture.post(without_payload);
+    EXPECT_EQ(fixture.answers->wait_for(5), (Json { { "ok", true }, { "json", Json::object() } }));
+}
+
+TEST(PageRouter, ChannelsDeliverTheirMessagesInOrderThroughTheWindow)
+{
+    Fixture fixture;
+    fixture.post(Fixture::call("plugin:pruebas|canal", { { "canal", "__CHANNEL__:3735928559" } }));
+    EXPECT_EQ(fixture.answers->wait_for(1), (Json { { "ok", true }, { "json", nullptr } }));
+    auto const& log = fixture.backend->windows.at(0)->log;
+    EXPECT_EQ(log, (std::vector<std::string> { "script:window.__VELKA_BRIDGE__.deliver(3735928559, {\"n\":1});",
+                       "script:window.__VELKA_BRIDGE__.deliver(3735928559, {\"n\":2});" }));
+
+    std::size_t count = 1;
+    for (char const* bad : { "", "__CHANNEL__:", "__CHANNEL__:x1", "__CHANNEL__:-1", "__CHANNEL__:4294967296", "__CHANNEL__:1;alert(1)", "CHANNEL:1" }) {
+        SCOPED_TRACE(bad);
+        fixture.post(Fixture::call("plugin:pruebas|canal", { { "canal", bad } }));
+        EXPECT_EQ(fixture.answers->wait_for(++count), (Json { { "ok", false }, { "text", "invalid channel string" } }));
+    }
+}
+
+TEST(PageOrigin, LocalOnlyForTheAppOrigin)
+{
+    struct Case {
+        char const* url;
+        CallOrigin::Kind kind;
+        char const* origin;
+    };
+    Case const cases[] = {
+        { "velka://localhost/", CallOrigin::Kind::Local, "velka://localhost" },
+        { "velka://localhost/index.html?x#y", CallOrigin::Kind::Local, "velka://localhost" },
+        { "VELKA://LocalHost", CallOrigin::Kind::Local, "velka://localhost" },
+        { "velka://localhost.evil.test/", CallOrigin::Kind::Remote, "velka://localhost.evil.test" },
+        { "velka://user@localhost:1/", CallOrigin::Kind::Remote, "velka://localhost:1" },
+        { "https://velka.example/app/?q#f", CallOrigin::Kind::Remote, "https://velka.example" },
+        { "https://velka.example:443/", CallOrigin::Kind::Remote, "https://velka.example" },
+        { "https://velka.example:8443/", CallOrigin::Kind::Remote, "https://velka.example:8443" },
+        { "https://user:pw@velka.example/", CallOrigin::Kind::Remote, "https://velka.example" },
+        { "http://velka.example/", CallOrigin::Kind::Remote, "http://velka.example" },
+        { "about:blank", CallOrigin::Kind::Remote, "null" },
+        { "data:text/html,hola", CallOrigin::Kind::Remote, "null" },
+        { "", CallOrigin::Kind::Remote, "null" },
+    };
+    for (auto const& test : cases) {
+        SCOPED_TRACE(test.url);
+        auto origin = page_origin(test.url, "velka://localhost");
+        EXPECT_EQ(origin.kind, test.kind);
+        EXPECT_EQ(origin.url, test.origin);
+    }
+}
+
+TEST(PageMessageParser, ReadsHeadersAndArguments)
+{
+    auto call = parse_page_message(R"({"key":"k","cmd":"c","callback":1,"error":4294967295,"payload":{"x":[1]},"headers":{"A":"b"}})");
+    ASSERT_TRUE(call) << call.error().message;
+    EXPECT_EQ(call->key, "k");
+    EXPECT_EQ(call->error, 4294967295u);
+    EXPECT_EQ(call->arguments.json, R"({"x":[1]})");
+    EXPECT_EQ(call->headers_json, R"({"A":"b"})");
+    EXPECT_FALSE(parse_page_message(R"({"key":"k","cmd":"c","callback":1,"error":2,"headers":[]})"));
+}
