@@ -16,11 +16,11 @@ constexpr char32_t max_code_point = 0x10FFFF;
 // Bounds that keep a compiled program small whatever the pattern: counted repetitions are
 // unrolled, so both the count and the resulting program size are capped.
 constexpr uint32_t max_repeat_count = 1000;
-constexpr size_t max_program_size = 100000;
+constexpr size_t max_program_size = 10000;
 // Matching without the failure memory (loops that can match empty, or an input too large for
 // the memory) gives up after this many steps and reports no match.
 constexpr size_t max_steps = 10'000'000;
-constexpr size_t max_memory_bits = size_t(1) << 28;
+constexpr size_t max_memory_bits = size_t(1) << 26;
 
 CharSet normalized(CharSet set)
 {
