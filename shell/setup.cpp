@@ -7,15 +7,22 @@
 
 namespace velka::shell {
 
-Result<> run_setup(platform::App& app)
+Result<> run_setup_until_main_window(platform::App& app)
 {
     auto const& configuration = app.program_context<app::AppContext>().configuration;
-
     TRY(app.set_menu(build_menu_bar(configuration)));
     app.on_menu_event(dispatch_menu_event);
     TRY(app.add_tray(build_tray_icon(app.context().default_icon)));
+    return {};
+}
+
+Result<> run_setup(platform::App& app)
+{
+    TRY(run_setup_until_main_window(app));
+    auto const& configuration = app.program_context<app::AppContext>().configuration;
     TRY(app.create_window(app::main_window_attributes(configuration, app.context().default_icon)));
 
+    // Updates are the last step, and the set-up step does not wait for them.
     if (!update::is_store_install())
         update::start_update_task(app);
     return {};

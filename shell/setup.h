@@ -10,4 +10,8 @@ namespace velka::shell {
 // The first creation that fails ends the step with its error.
 Result<> run_setup(platform::App&);
 
+// The part of the set-up step before the main window: the menu bar, the menu command
+// dispatcher and the tray icon.
+Result<> run_setup_until_main_window(platform::App&);
+
 }

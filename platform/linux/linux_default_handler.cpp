@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include <memory>
+#include <string>
 
 namespace velka::platform::linux_backend {
 
@@ -16,13 +17,30 @@ static Result<> result_of(gboolean launched, GError* error)
     return failure(std::move(message));
 }
 
+// The program is named, never a command line: quoted as one word, with the field-code
+// character escaped, so that neither spaces nor "%" in the name add arguments.
+static std::string command_line_of(std::string const& program)
+{
+    std::string escaped;
+    for (char c : program) {
+        escaped += c;
+        if (c == '%')
+            escaped += '%';
+    }
+    gchar* quoted = g_shell_quote(escaped.c_str());
+    std::string command_line = quoted;
+    g_free(quoted);
+    return command_line;
+}
+
 // A URI goes to the desktop's default handler for its scheme; the path of an existing folder
 // opens in the file manager; a named program gets the address as its argument.
 Result<> LinuxBackend::open_with_default_handler(std::string const& address, std::optional<std::string> const& program)
 {
     GError* error = nullptr;
     if (program) {
-        GAppInfo* app = g_app_info_create_from_commandline(program->c_str(), nullptr, G_APP_INFO_CREATE_SUPPORTS_URIS, &error);
+        GAppInfo* app = g_app_info_create_from_commandline(command_line_of(*program).c_str(), nullptr,
+            G_APP_INFO_CREATE_SUPPORTS_URIS, &error);
         if (!app)
             return result_of(FALSE, error);
         GList uris { const_cast<char*>(address.c_str()), nullptr, nullptr };

@@ -26,6 +26,14 @@ TEST(Setup, BuildsMenuBarDispatcherTrayThenMainWindow)
     EXPECT_EQ(window->attributes.icon->rgba, testing::test_icon().rgba);
 }
 
+TEST(Setup, FirstPartStopsBeforeTheMainWindow)
+{
+    testing::TestApp test;
+    ASSERT_TRUE(run_setup_until_main_window(*test.app));
+    EXPECT_EQ(test.backend->log, (Log { "menu", "tray:velka" }));
+    EXPECT_EQ(test.main_window(), nullptr);
+}
+
 TEST(Setup, StopsAtTheFirstFailedCreation)
 {
     struct Case {
