@@ -155,7 +155,7 @@ Result<NotificationRecord> read_notification_record(Json const& options)
     return record;
 }
 
-Result<NotificationRecord> read_notification_record(std::string_view json_text)
+Result<NotificationRecord> read_notification_record_text(std::string_view json_text)
 {
     Json options = Json::parse(json_text, nullptr, false);
     if (options.is_discarded())

@@ -25,7 +25,8 @@ struct NotificationRecord {
 };
 
 Result<NotificationRecord> read_notification_record(nlohmann::json const& options);
-Result<NotificationRecord> read_notification_record(std::string_view json_text);
+// The same from JSON text, for input that has not been parsed yet.
+Result<NotificationRecord> read_notification_record_text(std::string_view json_text);
 
 struct Action {
     std::string id;
