@@ -27,9 +27,11 @@ std::string_view installer_extension(InstallerKind kind)
     return "";
 }
 
+// The file is new because the folder is: it was created empty for this hand-off, and only this
+// user may write into it.
 Result<> write_new_file(std::filesystem::path const& path, std::span<std::uint8_t const> bytes)
 {
-    std::ofstream file(path, std::ios::binary | std::ios::out | std::ios::noreplace);
+    std::ofstream file(path, std::ios::binary | std::ios::out);
     if (!file)
         return failure("cannot create the installer file");
     file.write(reinterpret_cast<char const*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

@@ -4,9 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <vector>
 
 using namespace velka::handoff;
@@ -39,7 +40,10 @@ TEST(TemporaryFolder, NameIsProductVersionAndSixRandomLettersOrDigits)
 
     auto random = TemporaryFolder::create(scratch.path(), "VELKA-1.2.0-updater-", system_random_index());
     ASSERT_TRUE(random);
-    EXPECT_TRUE(std::regex_match(random->path().filename().string(), std::regex("VELKA-1\\.2\\.0-updater-[A-Za-z0-9]{6}")));
+    auto name = random->path().filename().string();
+    ASSERT_EQ(name.size(), std::string("VELKA-1.2.0-updater-").size() + 6);
+    EXPECT_TRUE(name.starts_with("VELKA-1.2.0-updater-"));
+    EXPECT_TRUE(std::all_of(name.end() - 6, name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); })) << name;
     EXPECT_TRUE(random->path().is_absolute());
 }
 
