@@ -27,8 +27,8 @@ std::string_view installer_extension(InstallerKind kind)
     return "";
 }
 
-// The file is new because the folder is: it was created empty for this hand-off, and only this
-// user may write into it.
+// The file is new because the folder is: it was created empty for this hand-off, and only its
+// owner may write into it.
 Result<> write_new_file(std::filesystem::path const& path, std::span<std::uint8_t const> bytes)
 {
     std::ofstream file(path, std::ios::binary | std::ios::out);

@@ -47,8 +47,14 @@ Result<TemporaryFolder> TemporaryFolder::create(std::filesystem::path const& par
         return failure("cannot use the temporary directory: " + error.message());
     for (std::uint32_t attempt = 0; attempt < max_attempts; ++attempt) {
         auto candidate = absolute_parent / (std::string(prefix) + random_suffix(random_index));
-        if (std::filesystem::create_directory(candidate, error))
-            return TemporaryFolder(std::move(candidate));
+        if (std::filesystem::create_directory(candidate, error)) {
+            TemporaryFolder folder(std::move(candidate));
+            // Like mkdtemp: nobody else may put files into the folder the installer runs from.
+            std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, error);
+            if (error)
+                return failure("cannot protect the temporary folder: " + error.message());
+            return folder;
+        }
         // A file or a dangling link of that name is as taken as a folder of it.
         std::error_code status_error;
         if (error && !std::filesystem::exists(std::filesystem::symlink_status(candidate, status_error)))

@@ -37,6 +37,7 @@ TEST(TemporaryFolder, NameIsProductVersionAndSixRandomLettersOrDigits)
     ASSERT_TRUE(folder) << folder.error().message;
     EXPECT_EQ(folder->path(), scratch.path() / "VELKA-1.2.0-updater-AZaz09");
     EXPECT_TRUE(std::filesystem::is_directory(folder->path()));
+    EXPECT_EQ(std::filesystem::status(folder->path()).permissions(), std::filesystem::perms::owner_all);
 
     auto random = TemporaryFolder::create(scratch.path(), "VELKA-1.2.0-updater-", system_random_index());
     ASSERT_TRUE(random);
