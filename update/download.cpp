@@ -1,5 +1,6 @@
 #include "update/download.h"
 
+#include "update/background_hasher.h"
 #include "update/content_length.h"
 #include "update/status_reason.h"
 #include "update/updater.h"
@@ -45,11 +46,16 @@ public:
 
     Result<> on_body(std::span<std::uint8_t const> chunk) override
     {
+        auto start = m_buffer.size();
+        // Growing the buffer moves it, so the hasher must be done with the old place first.
+        if (start + chunk.size() > m_buffer.capacity())
+            m_hasher.drain();
         try {
             m_buffer.insert(m_buffer.end(), chunk.begin(), chunk.end());
         } catch (std::bad_alloc const&) {
             return failure("Not enough memory for the update file");
         }
+        m_hasher.hash(std::span(m_buffer).subspan(start));
         if (m_on_chunk)
             m_on_chunk(chunk.size(), m_total);
         return {};
@@ -60,6 +66,7 @@ public:
     unsigned status() const { return m_status; }
     std::string const& reason() const { return m_reason; }
     std::vector<std::uint8_t>& buffer() { return m_buffer; }
+    minisign::FileHash finish_hash() { return m_hasher.finish(); }
 
 private:
     ChunkCallback const& m_on_chunk;
@@ -68,6 +75,8 @@ private:
     std::string m_reason;
     std::optional<std::uint64_t> m_total;
     std::vector<std::uint8_t> m_buffer;
+    // Declared after the buffer, so that it stops before the buffer goes.
+    BackgroundHasher m_hasher;
 };
 
 }
@@ -89,7 +98,8 @@ Result<std::vector<std::uint8_t>> download_update(UpdateRecord const& record, Ht
         return failure("Download request failed: no response");
     if (on_complete)
         on_complete();
-    TRY(verify_update(record, response.buffer()));
+    auto hash = response.finish_hash();
+    TRY(verify_update(record, response.buffer(), &hash));
     return std::move(response.buffer());
 }
 

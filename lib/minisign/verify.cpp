@@ -6,7 +6,8 @@
 
 namespace velka::minisign {
 
-Result<> verify(PublicKey const& key, Signature const& signature, std::span<std::uint8_t const> data)
+Result<> verify(PublicKey const& key, Signature const& signature, std::span<std::uint8_t const> data,
+    FileHash const* known_hash)
 {
     if (sodium_init() < 0)
         return failure("the cryptography library could not start");
@@ -16,9 +17,8 @@ Result<> verify(PublicKey const& key, Signature const& signature, std::span<std:
 
     int verified = -1;
     if (signature.algorithm == Algorithm::Prehashed) {
-        std::uint8_t hash[crypto_generichash_BYTES_MAX];
-        crypto_generichash(hash, sizeof hash, data.data(), data.size(), nullptr, 0);
-        verified = crypto_sign_verify_detached(signature.signature.data(), hash, sizeof hash, key.key.data());
+        auto hash = known_hash ? *known_hash : hash_file(data);
+        verified = crypto_sign_verify_detached(signature.signature.data(), hash.data(), hash.size(), key.key.data());
     } else {
         verified = crypto_sign_verify_detached(signature.signature.data(), data.data(), data.size(), key.key.data());
     }

@@ -35,6 +35,7 @@ protected:
             c = static_cast<char>(random());
         s_content = content;
         fixture::write_file(dir / "www/update.bin", content);
+        s_legacy_signature = fixture::base64(s_key->sign(dir / "www/update.bin", "legacy", fixture::SignatureFormat::Legacy));
         s_signature = fixture::base64(s_key->sign(dir / "www/update.bin", "timestamp:1\tversion:1.3.0"));
         content[1000] ^= 0x40;
         fixture::write_file(dir / "www/tampered.bin", content);
@@ -108,6 +109,7 @@ protected:
     static inline std::unique_ptr<fixture::HttpsServer> s_other_server;
     static inline std::string s_content;
     static inline std::string s_signature;
+    static inline std::string s_legacy_signature;
 };
 
 }
@@ -176,6 +178,12 @@ TEST_F(UpdateOverHttps, DownloadsWithoutContentLength)
     EXPECT_EQ(*bytes, expected_bytes());
     EXPECT_EQ(received, s_content.size());
     EXPECT_FALSE(any_total);
+
+    auto legacy = record_for("/nolength/update.bin");
+    legacy.signature = s_legacy_signature;
+    auto legacy_bytes = download_update(legacy, *http, {}, {});
+    ASSERT_TRUE(legacy_bytes.has_value()) << legacy_bytes.error().message;
+    EXPECT_EQ(*legacy_bytes, expected_bytes());
 }
 
 TEST_F(UpdateOverHttps, RefusesBadDownloads)

@@ -1,0 +1,82 @@
+#!/bin/bash
+# Benchmark of the updater against the reference tools, on a 256 MiB file:
+#  - verification: update_bench verify (bytes in memory, as the download and the hand-off have
+#    them) against `minisign -V` on the same file; throughput ratio = minisign time / our time
+#    (target >= 0.95); the whole process, file reading included, is printed as well;
+#  - download from a loopback HTTPS server: update_bench download (download + verification)
+#    against `curl -o /dev/null`; wall-time ratio = our time / curl time (target <= 1.15), the
+#    transfer alone, and our peak resident memory (target <= file size + 32 MiB).
+# Each figure is the median of RUNS runs (default 5). Usage: bench/update/run.sh [OUTPUT_DIR]
+set -euo pipefail
+
+repo=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-$repo/build-bench-update}
+runs=${RUNS:-5}
+size_mib=256
+
+# The updater's sources are compiled straight into the benchmark program, optimized as a release
+# build would be, so that the figures do not depend on the state of a build folder.
+bench="$build/update_bench"
+mkdir -p "$build"
+g++ -std=c++23 -O2 -DNDEBUG -I"$repo" "$repo/bench/update/update_bench.cpp" \
+  "$repo"/lib/semver/*.cpp "$repo"/lib/rfc3339/*.cpp "$repo"/lib/minisign/*.cpp "$repo"/update/*.cpp \
+  -o "$bench" $(pkg-config --cflags --libs libsodium libcurl)
+
+work=$(mktemp -d)
+server_pid=
+cleanup() {
+  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkdir -p "$work/www"
+head -c $((size_mib * 1024 * 1024)) /dev/urandom > "$work/www/update.bin"
+minisign -G -W -f -p "$work/key.pub" -s "$work/key.sec" >/dev/null
+minisign -S -s "$work/key.sec" -m "$work/www/update.bin" -x "$work/update.bin.minisig" -t "version:1.0.0" >/dev/null
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj /CN=localhost \
+  -addext subjectAltName=DNS:localhost -keyout "$work/cert.key" -out "$work/cert.pem" 2>/dev/null
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+wall() { /usr/bin/time -f "%e %M" "$@" 2>&1 >/dev/null | tail -n 1; }
+
+# Warm the page cache so that both sides read the file from memory.
+cat "$work/www/update.bin" > /dev/null
+
+for _ in $(seq "$runs"); do
+  wall minisign -V -q -p "$work/key.pub" -m "$work/www/update.bin" -x "$work/update.bin.minisig" | cut -d' ' -f1 >> "$work/minisign.times"
+  /usr/bin/time -f "%e" -o "$work/time.last" \
+    "$bench" verify "$work/www/update.bin" "$work/update.bin.minisig" "$work/key.pub" >> "$work/verify.out"
+  cat "$work/time.last" >> "$work/verify.times"
+done
+minisign_s=$(median < "$work/minisign.times")
+verify_process_s=$(median < "$work/verify.times")
+verify_s=$(sed -n 's/.*verify_s=\([0-9.]*\).*/\1/p' "$work/verify.out" | median)
+echo "verification of ${size_mib} MiB: minisign -V ${minisign_s} s (whole process);" \
+  "velka ${verify_s} s on the bytes in memory, as the download and the hand-off verify," \
+  "throughput ratio $(awk -v a="$minisign_s" -v b="$verify_s" 'BEGIN { printf "%.3f", a / b }') (target >= 0.95)"
+echo "verification with the file read into memory first: ${verify_process_s} s (whole process)," \
+  "ratio $(awk -v a="$minisign_s" -v b="$verify_process_s" 'BEGIN { printf "%.3f", a / b }')"
+
+/usr/bin/python3 "$repo/tests/fixtures/update/server.py" --cert "$work/cert.pem" --key "$work/cert.key" \
+  --root "$work/www" --log "$work/server.log" > "$work/port" &
+server_pid=$!
+for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
+url="https://localhost:$(head -n 1 "$work/port")/update.bin"
+
+for _ in $(seq "$runs"); do
+  wall curl -s -o /dev/null --cacert "$work/cert.pem" "$url" | cut -d' ' -f1 >> "$work/curl.times"
+  /usr/bin/time -f "%e %M" -o "$work/time.last" \
+    "$bench" download "$url" "$work/update.bin.minisig" "$work/key.pub" "$work/cert.pem" >> "$work/download.out"
+  cat "$work/time.last" >> "$work/download.runs"
+done
+curl_s=$(median < "$work/curl.times")
+download_s=$(cut -d' ' -f1 "$work/download.runs" | median)
+transfer_s=$(sed -n 's/.*transfer_s=\([0-9.]*\).*/\1/p' "$work/download.out" | median)
+peak_kib=$(cut -d' ' -f2 "$work/download.runs" | sort -g | tail -n 1)
+limit_kib=$(((size_mib + 32) * 1024))
+echo "download of ${size_mib} MiB: curl ${curl_s} s, velka ${download_s} s (whole process, verification included)," \
+  "wall-time ratio $(awk -v a="$download_s" -v b="$curl_s" 'BEGIN { printf "%.3f", a / b }') (target <= 1.15)"
+echo "download transfer alone (until the last chunk): ${transfer_s} s," \
+  "ratio $(awk -v a="$transfer_s" -v b="$curl_s" 'BEGIN { printf "%.3f", a / b }')"
+echo "download peak memory: ${peak_kib} KiB (limit ${limit_kib} KiB = file + 32 MiB)"
