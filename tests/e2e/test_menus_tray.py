@@ -405,3 +405,23 @@ def test_help_without_a_handler_shows_nothing_and_carries_on(launch_velka, demo,
     key(display, window, "ctrl+n")
     demo.wait_for_event("hash", lambda event: event["hash"] == "#/chat/nueva")
     assert run.running()
+
+
+def test_window_items_maximize_minimize_and_close(launch_velka, demo, display, window_manager):
+    run, window = start_on_app(launch_velka, demo, display)
+    maximized = ("_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ")
+    # "Ampliar" twice: it is no toggle, the window stays maximized.
+    for _ in range(2):
+        key(display, window, "F10", "Left", "Left", "Down", "Down", "Return")
+        harness.wait_until(lambda: all(state in net_wm_state(display, window) for state in maximized), 10,
+                           "the window to be maximized")
+    time.sleep(0.5)
+    assert all(state in net_wm_state(display, window) for state in maximized)
+
+    key(display, window, "ctrl+m")
+    harness.wait_until(lambda: "_NET_WM_STATE_HIDDEN" in net_wm_state(display, window), 10, "the window to minimize")
+    focus(display, window)
+
+    # "Cerrar ventana" closes the only window, and the program ends with it.
+    key(display, window, "F10", "Down", "Down", "Return")
+    assert run.wait(20) == 0
