@@ -3,6 +3,7 @@
 #include "app/assets/app_scheme.h"
 #include "app/assets/asset_table.h"
 #include "app/default_icon.h"
+#include "lib/semver/semver.h"
 
 #include <memory>
 
@@ -11,6 +12,7 @@ namespace velka::app {
 Result<platform::Context> build_application_context(platform::Backend const& backend)
 {
     Configuration configuration = build_configuration();
+    TRY(semver::Version::parse(configuration.version));
     auto assets = std::make_shared<AssetTable const>(builtin_asset_table());
     AppSchemeSettings scheme_settings {
         .app_origin = backend.app_origin(configuration.app_scheme),

@@ -6,6 +6,7 @@
 #include "platform/default_backend.h"
 #include "shell/setup.h"
 #include "update/task/update_task.h"
+#include "update/task/updater_facility.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +38,8 @@ int main()
 {
     std::string invocation_key = app::make_invocation_key();
     platform::Builder builder(invocation_key);
+    if (!std::string_view(build::update_pubkey).empty())
+        builder.add_facility(update::updater_facility(build::update_pubkey));
     builder.set_setup(set_up);
 
     auto backend = platform::create_default_backend(build::app_id);

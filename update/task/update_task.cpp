@@ -1,18 +1,104 @@
 #include "update/task/update_task.h"
+#include "app/app_context.h"
+#include "platform/process_info.h"
+#include "update/curl_http_client.h"
+#include "update/download.h"
+#include "update/install/install.h"
+#include "update/install/store_install.h"
+#include "update/task/pending_update.h"
+#include "update/task/system_launcher.h"
+#include "update/updater.h"
+#include "update/task/updater_facility.h"
+#include "update/verify_update.h"
+
+#include <algorithm>
 
 namespace velka::update {
 
 bool is_store_install()
 {
-    return false;
+    auto path = platform::executable_path();
+    return handoff::is_store_install(handoff::current_store_install_facts(
+        path ? std::optional<std::string>(path->string()) : std::nullopt));
 }
 
-void start_update_task(platform::App)
+static std::string update_endpoint(app::Configuration const& configuration)
 {
+    return configuration.service.origin + "/descargas/escritorio/latest.json";
 }
 
-void run_exit_hook(platform::App&)
+// One check per start: no timer, no retry, nothing shown. Every failure ends the task.
+static void run_update_task(platform::App const& app)
 {
+    auto const& configuration = app.program_context<app::AppContext>().configuration;
+    auto settings = updater_settings(configuration);
+    if (!settings)
+        return;
+    auto facts = program_facts(configuration);
+    auto updater = Updater::create(std::move(*settings), facts, std::vector { update_endpoint(configuration) });
+    if (!updater)
+        return;
+    auto client = CurlHttpClient::create(facts.trust_certificate);
+    if (!client)
+        return;
+    auto record = updater->check(**client);
+    if (!record || !*record)
+        return;
+    auto bytes = download_update(**record, **client, {}, {});
+    if (!bytes)
+        return;
+    store_pending_update(PendingUpdate { std::move(**record), std::move(*bytes) });
+}
+
+void start_update_task(platform::App app)
+{
+    auto const& facilities = app.facilities();
+    bool const has_updater = std::ranges::any_of(facilities, [](auto const& facility) { return facility.name == updater_facility_name; });
+    if (!has_updater)
+        return;
+    app.spawn([app] { run_update_task(app); });
+}
+
+static handoff::InstallMode install_mode_of(InstallMode mode)
+{
+    switch (mode) {
+    case InstallMode::Passive:
+        return handoff::InstallMode::Passive;
+    case InstallMode::BasicUi:
+        return handoff::InstallMode::BasicUi;
+    case InstallMode::Quiet:
+        return handoff::InstallMode::Quiet;
+    }
+    return handoff::InstallMode::Passive;
+}
+
+static handoff::InstallRequest install_request_of(UpdateRecord const& record)
+{
+    std::vector<std::string> program_arguments;
+    if (record.arguments.size() > 1)
+        program_arguments.assign(record.arguments.begin() + 1, record.arguments.end());
+    return handoff::InstallRequest {
+        .announced_version = record.version,
+        .product_name = record.product_name,
+        .install_mode = install_mode_of(record.settings.windows.install_mode),
+        .installer_args = record.settings.windows.installer_args,
+        .program_args = std::move(program_arguments),
+        .relaunch = record.relaunch == Relaunch::Yes ? handoff::Relaunch::Yes : handoff::Relaunch::No,
+    };
+}
+
+void run_exit_hook(platform::App& app)
+{
+    auto pending = take_pending_update();
+    if (!pending)
+        return;
+    SystemLauncher launcher(app);
+    handoff::InstallEnvironment environment;
+    environment.verify = [&](std::span<std::uint8_t const> bytes) { return verify_update(pending->record, bytes); };
+    environment.run_pre_exit_cleanup = [&] { app.cleanup_before_exit(); };
+    // A failed hand-off is dropped with the update: the program ends normally and the next start
+    // checks again.
+    (void)handoff::install(install_request_of(pending->record), pending->bytes, launcher, environment);
 }
 
 }

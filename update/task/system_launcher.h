@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/app.h"
+#include "update/install/launcher.h"
+
+namespace velka::update {
+
+// Starts an installer the way this system does it: a Debian package is handed to the desktop's
+// default program for its type, the system's package installer. Windows installers are the
+// Windows backend's to start.
+class SystemLauncher final : public handoff::Launcher {
+public:
+    explicit SystemLauncher(platform::App app)
+        : m_app(std::move(app))
+    {
+    }
+
+    Result<> launch(handoff::InstallerCommand const&) override;
+
+private:
+    platform::App m_app;
+};
+
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "app/configuration.h"
+#include "lib/result/result.h"
+#include "platform/facility.h"
+#include "update/program_facts.h"
+#include "update/updater_settings.h"
+
+#include <string>
+
+namespace velka::update {
+
+inline constexpr char const updater_facility_name[] = "updater";
+
+// The update facility. Its settings are checked while the application is built, so that a key
+// that cannot be read fails the start instead of the first update. It has no host commands that
+// a page could reach: updates are the program's own business.
+platform::Facility updater_facility(std::string pubkey);
+
+Result<UpdaterSettings> updater_settings(app::Configuration const&);
+ProgramFacts program_facts(app::Configuration const&);
+
+}
