@@ -34,8 +34,10 @@ fi
 # Debian's hardening flags, as its own packages are built with. CMake reads them from the
 # environment on the first configuration of a build folder only.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-CXXFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
-CFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CFLAGS)"
+# The package's program is stripped, so the debugging information (-g) would only cost build time.
+without_debug_info() { local flags=" $* "; flags=${flags// -g / }; echo "$flags"; }
+CXXFLAGS=$(without_debug_info "$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)")
+CFLAGS=$(without_debug_info "$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CFLAGS)")
 LDFLAGS=$(dpkg-buildflags --get LDFLAGS)
 export CXXFLAGS CFLAGS LDFLAGS
 
