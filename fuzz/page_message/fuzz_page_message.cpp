@@ -1,0 +1,61 @@
+// Page messages of any shape reach the router of an application with the real access table
+// and the notification facility. Nothing may crash, and no command outside the granted ones
+// may run: the test facility "sentinel" is never granted, so reaching it is a fault.
+#include "app/access/access_decision.h"
+#include "bridge/notification_facility.h"
+#include "platform/builder.h"
+#include "platform/page_router.h"
+#include "platform/testing/recording_backend.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+using namespace velka;
+
+namespace {
+
+constexpr char key[] = "0123456789abcdefghij";
+
+platform::App make_app()
+{
+    auto table = app::access::load_access_table("https://velka.example");
+    if (!table)
+        std::abort();
+    platform::Context context { .product_name = "VELKA", .app_id = "es.velka.escritorio", .app_scheme = "velka" };
+    context.access = app::access::access_decision(table.value());
+    platform::Builder builder(key);
+    builder.add_facility(bridge::notification_facility(bridge::NotificationScriptFlag::PermissionGrantedAtOnce));
+    builder.add_facility(platform::Facility {
+        .name = "sentinel",
+        .commands = { { .name = "run", .thread = platform::CommandThread::Main, .handler = [](platform::App&, platform::Call const&) { std::abort(); } } },
+    });
+    auto app = std::move(builder).build(std::move(context), std::make_unique<platform::testing::RecordingBackend>());
+    if (!app)
+        std::abort();
+    platform::WindowAttributes attributes;
+    attributes.label = "principal";
+    if (!app->create_window(attributes))
+        std::abort();
+    return app.value();
+}
+
+}
+
+extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
+{
+    static platform::App app = make_app();
+    std::string body(reinterpret_cast<char const*>(data), size);
+    // Half of the inputs carry the right key, so that the fuzzer reaches past the key check.
+    if (size > 0 && data[0] % 2 == 0) {
+        auto at = body.find("\"@KEY@\"");
+        if (at != std::string::npos)
+            body.replace(at, 7, std::string("\"") + key + "\"");
+    }
+    char const* pages[] = { "https://velka.example/app/", "velka://localhost/", "https://evil.test/", "" };
+    std::string page = pages[size % 4];
+    std::fflush(stderr);
+    platform::route_page_message(app, platform::PageMessage { "principal", size % 3 == 0 ? "otra" : "principal", page, body, [](std::string) {} });
+    return 0;
+}
