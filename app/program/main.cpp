@@ -40,6 +40,12 @@ int main()
     platform::Builder builder(invocation_key);
     if (!std::string_view(build::update_pubkey).empty())
         builder.add_facility(update::updater_facility(build::update_pubkey));
+#ifdef VELKA_TEST_HOOKS
+    // Test builds only: VELKA_TEST_PAGE_SCRIPT is injected into every page like a facility's
+    // script, so that the end-to-end tests can look at the pages from inside.
+    if (char const* script = std::getenv("VELKA_TEST_PAGE_SCRIPT"); script && *script)
+        builder.add_facility(platform::Facility { .name = "test-hooks", .page_script = script });
+#endif
     builder.set_setup(set_up);
 
     auto backend = platform::create_default_backend(build::app_id);
