@@ -270,6 +270,9 @@ private:
 
 Result<WindowStateMap> read_window_state_file(std::string_view text)
 {
+    // The parser would skip a byte order mark, which is no white space of the format.
+    if (text.starts_with("\xEF\xBB\xBF"))
+        return failure("the window state file is malformed");
     StateFileReader reader;
     bool parsed = false;
     try {

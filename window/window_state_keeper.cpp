@@ -116,7 +116,8 @@ static Result<WindowState> present_state(Window const& window, StateFlags flags)
 
 Result<> WindowStateKeeper::restore(Window& window, StateFlags flags, std::vector<Monitor> const& monitors)
 {
-    std::scoped_lock guard(m_restore_lock, m_cache_lock);
+    std::scoped_lock restore_guard(m_restore_lock);
+    std::scoped_lock cache_guard(m_cache_lock);
     auto record = m_cache.find(window.label());
     if (record != m_cache.end() && !record->second.is_default())
         return apply_record(window, record->second, flags, monitors);
