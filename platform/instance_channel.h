@@ -30,8 +30,8 @@ class InstanceChannel {
 public:
     virtual ~InstanceChannel() = default;
 
-    // Tries once to take the instance lock. An error means that the lock cannot be had at all;
-    // the launch then runs without a guard.
+    // Tries once to take the instance lock; comes before every other operation. An error means
+    // that the lock cannot be had at all; the launch then runs without a guard.
     virtual Result<InstanceRole> claim(std::string const& app_id) = 0;
 
     // First instance: exports the receiver until release(). The receiver runs on the main thread
@@ -44,7 +44,8 @@ public:
     // Later instance: one look for the first instance's receiver; true when it can be sent to.
     virtual bool find_first_instance() = 0;
     // Later instance, after a successful find: sends one hand-off and waits for the answer at
-    // most the time-out.
+    // most the time-out. Where the system lets only the foreground process hand the foreground
+    // on, the channel first allows the found instance to take it.
     virtual Result<std::uint32_t> send(std::uint32_t kind, std::span<std::uint8_t const> payload,
         std::chrono::milliseconds timeout) = 0;
 
