@@ -180,16 +180,24 @@ describe("boot page", () => {
   });
 
   test("without a network at start, the page probes again by itself when the network is back", async () => {
-    service.mode = { reset: true };
+    // The document comes over the network here, so the network goes away between the document
+    // and its script: the script starts, as in the program, with no network.
+    const gated = await startBootServer({ serviceOrigin: service.origin, holdScript: true });
     await openContext();
-    await openBootPage();
+    await page.clock.install({ time: START });
+    await page.clock.pauseAt(new Date(START.getTime() + 1000));
+    const loading = page.goto(gated.url);
+    await gated.scriptAsked;
     await context.setOffline(true);
+    gated.releaseScript();
+    await loading;
     await expectOffline();
+    assert.equal(service.probes.length, 0);
 
-    service.mode = { answer: 200 };
     await context.setOffline(false);
     await expectHandedOver();
-    assert.equal(service.probes.length, 2);
+    assert.equal(service.probes.length, 1);
+    await gated.close();
   });
 
   test("a click or an online event during a probe starts no second probe", async () => {

@@ -47,11 +47,17 @@ function bootPolicy(connectOrigin, script) {
 // Serves arranque/ with the service origin written into the script, as the build step does.
 // `connectOrigin` is what the policy allows the page to connect to; it is the service origin
 // unless a test wants the policy to refuse the probe.
-async function startBootServer({ serviceOrigin, connectOrigin = serviceOrigin }) {
+// With `holdScript`, the script's answer waits until the test calls releaseScript(), so that a
+// test can change the browser's state between the document and the script.
+async function startBootServer({ serviceOrigin, connectOrigin = serviceOrigin, holdScript = false }) {
+  let releaseScript;
+  let scriptRequested;
+  const scriptGate = holdScript ? new Promise((resolve) => (releaseScript = resolve)) : Promise.resolve();
+  const scriptAsked = new Promise((resolve) => (scriptRequested = resolve));
   const script = fs
     .readFileSync(path.join(BOOT_DIR, "arranque.js"), "utf8")
     .replace("@SERVICE_ORIGIN@", serviceOrigin);
-  const server = http.createServer((request, response) => {
+  const server = http.createServer(async (request, response) => {
     const name = new URL(request.url, "http://boot").pathname.replace(/^\/+/, "") || "index.html";
     const file = path.join(BOOT_DIR, path.basename(name));
     if (!fs.existsSync(file)) {
@@ -63,11 +69,21 @@ async function startBootServer({ serviceOrigin, connectOrigin = serviceOrigin })
     if (type === "text/html") {
       headers["Content-Security-Policy"] = bootPolicy(connectOrigin, script);
     }
+    if (name === "arranque.js") {
+      scriptRequested();
+      await scriptGate;
+    }
     response.writeHead(200, headers);
     response.end(name === "arranque.js" ? script : fs.readFileSync(file));
   });
   const origin = await listen(server);
-  return { origin, url: `${origin}/index.html`, close: () => close(server) };
+  return {
+    origin,
+    url: `${origin}/index.html`,
+    scriptAsked,
+    releaseScript: () => releaseScript(),
+    close: () => (releaseScript?.(), close(server)),
+  };
 }
 
 // The stand-in for the chat service. `mode` decides how the next probes are answered:
