@@ -203,8 +203,8 @@ class Tray:
                            Gio.DBusCallFlags.NONE, 5000, None)
 
 
-def start_on_app(launch_velka, demo, display, extra_env=None):
-    run = launch_velka(env=extra_env)
+def start_on_app(launch_velka, demo, display):
+    run = launch_velka()
     demo.wait_for_event("load", timeout=30)
     window = harness.find_window(display)
     return run, window
@@ -274,6 +274,14 @@ def test_no_watcher_runs_on_without_a_tray(launch_velka, demo, display):
     run = launch_velka()
     demo.wait_for_event("load", timeout=30)
     harness.find_window(display)
+    assert run.running()
+
+
+def test_no_session_bus_runs_on_without_a_tray(launch_velka, demo, display, tmp_path):
+    run = launch_velka(env={"DBUS_SESSION_BUS_ADDRESS": "unix:path=%s" % (tmp_path / "no-bus")})
+    demo.wait_for_event("load", timeout=30)
+    harness.find_window(display)
+    time.sleep(1)
     assert run.running()
 
 
