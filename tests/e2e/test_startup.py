@@ -2,60 +2,30 @@
 the offline state, the boot page's policy, the end of the run and the persistent profile."""
 
 import json
-import os
-import struct
-import zlib
 
 import harness
 
-# Spanish texts need a language the web view can see without generated system locales.
-SPANISH = {"LANGUAGE": "es"}
-
-
 def pixel_rows(path):
-    """The RGB rows of an 8-bit RGB or RGBA PNG, as ImageMagick's import writes them."""
+    """The RGB rows of a binary PPM file, as ImageMagick's import writes it for a .ppm name."""
     with open(path, "rb") as file:
         data = file.read()
-    assert data[:8] == b"\x89PNG\r\n\x1a\n"
-    offset, chunks = 8, {}
-    idat = b""
-    while offset < len(data):
-        length, kind = struct.unpack(">I4s", data[offset:offset + 8])
-        body = data[offset + 8:offset + 8 + length]
-        if kind == b"IDAT":
-            idat += body
-        else:
-            chunks[kind] = body
-        offset += 12 + length
-    width, height, depth, colour = struct.unpack(">IIBB", chunks[b"IHDR"][:10])
-    assert depth == 8 and colour in (2, 6)
-    channels = 3 if colour == 2 else 4
-    raw = zlib.decompress(idat)
-    stride = width * channels
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            left = line[i - channels] if i >= channels else 0
-            up = previous[i]
-            corner = previous[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + left) & 255
-            elif kind == 2:
-                line[i] = (line[i] + up) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (left + up) // 2) & 255
-            elif kind == 4:
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
-        rows.append([tuple(line[x * channels:x * channels + 3]) for x in range(width)])
-        previous = line
-    return rows
+    fields, offset = [], 0
+    while len(fields) < 4:
+        while data[offset:offset + 1].isspace():
+            offset += 1
+        end = offset
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[offset:end])
+        offset = end
+    assert fields[0] == b"P6" and fields[3] == b"255"
+    width, height = int(fields[1]), int(fields[2])
+    pixels = data[offset + 1:]
+    return [[tuple(pixels[(y * width + x) * 3:(y * width + x) * 3 + 3]) for x in range(width)] for y in range(height)]
 
 
 def test_window_boot_page_and_hand_over_to_the_service(launch_velka, display, demo):
-    run = launch_velka(env=SPANISH)
+    run = launch_velka()
     window = harness.find_window(display)
     x, y, width, height = harness.window_geometry(display, window)
     assert (width, height) == (1180, 820)
@@ -76,13 +46,14 @@ def test_window_boot_page_and_hand_over_to_the_service(launch_velka, display, de
 
 def test_offline_boot_page(launch_velka, display, demo, tmp_path):
     demo.stop()
-    launch_velka(env=SPANISH)
+    launch_velka()
     window = harness.find_window(display)
     x, y, width, height = harness.window_geometry(display, window)
-    shot = str(tmp_path / "offline.png")
+    shot = str(tmp_path / "offline.ppm")
 
     def offline_button_drawn():
-        rows = pixel_rows(harness.screenshot(display, shot))
+        harness.x_run(display, ["import", "-window", "root", "-depth", "8", shot], timeout=30)
+        rows = pixel_rows(shot)
         # The retry button's gold border (#A8843E) shows only in the offline state.
         return any(abs(r - 0xA8) < 24 and abs(g - 0x84) < 24 and abs(b - 0x3E) < 24
                    for row in rows[y:y + height] for (r, g, b) in row[x:x + width])
@@ -112,7 +83,7 @@ if (location.protocol === 'velka:') {
 
 
 def test_boot_page_policy_is_enforced(launch_velka, display, demo):
-    launch_velka(env=dict(SPANISH, VELKA_TEST_PAGE_SCRIPT=POLICY_PROBE % json.dumps(demo.origin)))
+    launch_velka(env={"VELKA_TEST_PAGE_SCRIPT": POLICY_PROBE % json.dumps(demo.origin)})
     harness.find_window(display)
     demo.wait_for_event("policy", lambda event: event["what"] == "inline ran: false")
     demo.wait_for_event("policy", lambda event: event["what"] == "violation script-src-elem")
@@ -120,13 +91,13 @@ def test_boot_page_policy_is_enforced(launch_velka, display, demo):
 
 
 def test_profile_survives_a_restart(launch_velka, display, demo):
-    first = launch_velka(env=SPANISH)
+    first = launch_velka()
     window = harness.find_window(display)
     demo.wait_for_event("load", lambda event: event["visits"] == 1)
     harness.close_window(display, window)
     assert first.wait() == 0
 
-    launch_velka(env=SPANISH)
+    launch_velka()
     harness.find_window(display)
     demo.wait_for_event("load", lambda event: event["visits"] == 2)
 
