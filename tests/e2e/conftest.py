@@ -61,11 +61,17 @@ def demo(demo_cert_dir, tmp_path):
     service.stop()
 
 
+@pytest.fixture(scope="session")
+def locales(tmp_path_factory):
+    return harness.LocaleStore(str(tmp_path_factory.mktemp("locales")))
+
+
 @pytest.fixture
-def launch_velka(display, session_bus, home, tmp_path):
-    """launch_velka(*arguments, binary=None, lang=..., env=None, cwd=None) starts the program
+def launch_velka(display, session_bus, home, tmp_path, locales):
+    """launch_velka(*arguments, binary=None, lang="es_ES.UTF-8", env=None) starts the program
     (VELKA_BIN unless binary is given) in a clean environment and returns a harness.ProgramRun.
-    Every run still alive at the end of the test is stopped with its process tree."""
+    The language is a real one even where the system has not generated it (LOCPATH is then
+    added). Every run still alive at the end of the test is stopped with its process tree."""
     runs = []
 
     def launch(*arguments, binary=None, lang="es_ES.UTF-8", env=None):
@@ -73,7 +79,11 @@ def launch_velka(display, session_bus, home, tmp_path):
         if not program:
             pytest.skip("VELKA_BIN names no program to test")
         command = list(program) if isinstance(program, (list, tuple)) else [program]
-        environment = harness.clean_environment(home, display, session_bus, lang, env)
+        extra = dict(env or {})
+        locpath = locales.locpath_for(lang)
+        if locpath:
+            extra.setdefault("LOCPATH", locpath)
+        environment = harness.clean_environment(home, display, session_bus, lang, extra)
         run = harness.ProgramRun(command + list(arguments), environment, str(tmp_path), len(runs) + 1)
         runs.append(run)
         return run

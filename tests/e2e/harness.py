@@ -15,7 +15,7 @@ import subprocess
 import time
 import urllib.request
 
-REPOSITORY = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+REPOSITORY = os.path.abspath(os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", ".."))
 DEMO_SERVER = os.path.join(REPOSITORY, "demo", "server.py")
 MAKE_CERT = os.path.join(REPOSITORY, "demo", "make-cert.sh")
 SYSTEM_PYTHON = "/usr/bin/python3"
@@ -240,6 +240,29 @@ class DemoService:
     def wait_for_event(self, kind, predicate=lambda event: True, timeout=20):
         return wait_until(lambda: next((e for e in self.events(kind) if predicate(e)), None), timeout,
                           "a %r event in the demo log" % kind)
+
+
+class LocaleStore:
+    """Locales compiled on demand for languages that the system has not generated, so that a
+    run with LANG=es_ES.UTF-8 is a Spanish run on any machine. Its folder goes into LOCPATH."""
+
+    def __init__(self, folder):
+        self.m_folder = folder
+        self.m_installed = {name.lower().replace("-", "") for name in
+                            subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.split()}
+
+    def locpath_for(self, lang):
+        """The LOCPATH that makes lang usable, or None when the system already has it."""
+        name, _, charset = lang.partition(".")
+        if name in ("C", "POSIX") or lang.lower().replace("-", "") in self.m_installed:
+            return None
+        target = os.path.join(self.m_folder, lang)
+        if not os.path.isdir(target):
+            result = subprocess.run(["localedef", "-i", name, "-f", charset or "UTF-8", target],
+                                    capture_output=True, text=True, timeout=60)
+            if not os.path.isdir(target):
+                raise HarnessError("cannot compile the locale %s: %s" % (lang, result.stderr))
+        return self.m_folder
 
 
 def clean_environment(home, display, bus_address, lang="es_ES.UTF-8", extra=None):

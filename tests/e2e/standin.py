@@ -7,6 +7,7 @@ STANDIN_STRAY=1 (also start a process that leaves the process group and ignores 
 """
 
 import json
+import locale
 import os
 import ssl
 import subprocess
@@ -34,6 +35,7 @@ def main():
     with open("/proc/self/environ", "rb") as file:
         names = [item.split(b"=", 1)[0].decode() for item in file.read().split(b"\0") if item]
     print("environment", json.dumps(sorted(names)), flush=True)
+    print("locale", locale.setlocale(locale.LC_ALL, ""), flush=True)
     if os.environ.get("STANDIN_STRAY") == "1":
         stray = subprocess.Popen(["setsid", "sh", "-c", "trap '' TERM; echo $$; exec sleep 300"],
                                  stdout=subprocess.PIPE, text=True)

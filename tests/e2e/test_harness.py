@@ -4,6 +4,7 @@
 import json
 import os
 import struct
+import urllib.error
 
 import pytest
 
@@ -39,12 +40,13 @@ def test_window_demo_and_screenshot(launch_velka, display, demo, tmp_path):
     harness.close_window(display, window)
     assert run.wait() == 0
     environment = json.loads(run.stdout().split("environment ", 1)[1].splitlines()[0])
-    assert environment == sorted([
+    assert set(environment) - {"LOCPATH"} == {
         "PATH", "HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME",
         "XDG_RUNTIME_DIR", "TMPDIR", "DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "NO_AT_BRIDGE", "LANG",
         "STANDIN_PROBE", "STANDIN_CERT",
-    ])
+    }
     assert "probe 200" in run.stdout()
+    assert "locale es_ES.UTF-8" in run.stdout()
 
 
 def test_stop_ends_processes_that_left_the_group(launch_velka, display):
@@ -78,3 +80,11 @@ def test_display_and_bus_leave_nothing_behind():
     bus.stop()
     assert not harness.alive(display.process.pid)
     assert not harness.alive(bus.pid)
+
+
+def test_demo_serves_nothing_outside_its_folders(demo):
+    for path in ("/app/../server.py", "/app/%2e%2e/server.py", "/app/..%2fserver.py", "/descargas/../../server.py"):
+        with pytest.raises(urllib.error.HTTPError) as refused:
+            demo.get(path)
+        assert refused.value.code == 404, path
+    assert json.loads(demo.get("/app/manifest.webmanifest"))["start_url"] == "/app/"
