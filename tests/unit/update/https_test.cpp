@@ -157,6 +157,10 @@ TEST_F(UpdateOverHttps, AnswersWithoutAManifest)
     ASSERT_FALSE(not_json.has_value());
     EXPECT_EQ(not_json.error().message, "the response body is not JSON");
 
+    auto redirected = check({ s_server->url("/redirect/status/204"), s_server->url("/latest.json") }, *http);
+    ASSERT_TRUE(redirected.has_value()) << redirected.error().message;
+    EXPECT_FALSE(redirected->has_value());
+
     auto nothing = check({ s_server->url("/status/404"), s_server->url("/status/500") }, *http);
     ASSERT_FALSE(nothing.has_value());
     EXPECT_EQ(nothing.error().message, "Could not fetch a valid release JSON from the remote");
@@ -178,6 +182,10 @@ TEST_F(UpdateOverHttps, DownloadsWithoutContentLength)
     EXPECT_EQ(*bytes, expected_bytes());
     EXPECT_EQ(received, s_content.size());
     EXPECT_FALSE(any_total);
+
+    auto moved = download_update(record_for("/redirect/update.bin"), *http, {}, {});
+    ASSERT_TRUE(moved.has_value()) << moved.error().message;
+    EXPECT_EQ(*moved, expected_bytes());
 
     auto legacy = record_for("/nolength/update.bin");
     legacy.signature = s_legacy_signature;
