@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 using namespace velka;
 using namespace velka::window;
@@ -19,7 +20,7 @@ namespace {
 class WindowStateFacilityTest : public testing::Test {
 protected:
     WindowStateFacilityTest()
-        : root(std::filesystem::temp_directory_path() / ("window-state-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())))
+        : root(std::filesystem::temp_directory_path() / ("window-state-" + std::to_string(::getpid()) + "-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())))
         , file(root / "state" / "es.velka.prueba" / ".window-state.json")
     {
         std::filesystem::remove_all(root);
