@@ -1,0 +1,211 @@
+"""The page bridge in the real program: desktop notifications arriving at dbusmock's notification
+daemon, clicks on them reaching the page, the refusals that pages see, the boot page's grant, a
+forged call, a frame without the bridge and a link that opens nothing. The pages are looked at from
+inside with the test build's page hook (VELKA_TEST_PAGE_SCRIPT), which reports to the demo service."""
+
+import json
+import os
+import subprocess
+import textwrap
+
+import pytest
+
+import harness
+
+gi = pytest.importorskip("gi")
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio, GLib  # noqa: E402
+
+NOTIFICATIONS = "org.freedesktop.Notifications"
+NOTIFICATIONS_PATH = "/org/freedesktop/Notifications"
+MOCK = "org.freedesktop.DBus.Mock"
+APP_ID = "es.velka.escritorio"
+
+# Shared by every hook: reports to the service (also from the boot page, whose policy lets it
+# reach the service origin) and waits for the page's own script to have run.
+HOOK_PRELUDE = r"""
+const bridge = window.__VELKA_BRIDGE__;
+function report(data) {
+  const origin = location.protocol === "https:" ? location.origin : SERVICE;
+  navigator.sendBeacon(origin + "/__demo/event", JSON.stringify(data));
+}
+function settle(promise) {
+  return promise.then((value) => ({ value }), (error) => ({ error }));
+}
+function onLoad(work) {
+  window.addEventListener("load", () => setTimeout(work, 300));
+}
+"""
+
+
+def hook(body, service_origin):
+    return "const SERVICE = %s;\n%s\n%s" % (json.dumps(service_origin), HOOK_PRELUDE, textwrap.dedent(body))
+
+
+@pytest.fixture
+def notification_daemon(session_bus, tmp_path):
+    """dbusmock's notification daemon on the run's bus, with actions and sounds."""
+    environment = {"PATH": "/usr/bin:/bin", "DBUS_SESSION_BUS_ADDRESS": session_bus}
+    log = open(tmp_path / "dbusmock.log", "wb")
+    process = subprocess.Popen(
+        ["/usr/bin/python3", "-m", "dbusmock", "--session", "--template", "notification_daemon",
+         "-p", '{"capabilities": "body actions sound"}'],
+        env=environment, stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+    connection = Gio.DBusConnection.new_for_address_sync(
+        session_bus,
+        Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+        None, None)
+
+    def owned():
+        reply = connection.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                     "NameHasOwner", GLib.Variant("(s)", (NOTIFICATIONS,)), None, 0, -1, None)
+        return reply.unpack()[0]
+
+    harness.wait_until(owned, 15, "the notification daemon on the bus")
+    yield Daemon(connection)
+    harness.stop_process_tree(process)
+    log.close()
+
+
+class Daemon:
+    def __init__(self, connection):
+        self.connection = connection
+
+    def notify_calls(self):
+        reply = self.connection.call_sync(NOTIFICATIONS, NOTIFICATIONS_PATH, MOCK, "GetCalls", None, None, 0, -1, None)
+        return [arguments for _, method, arguments in reply.unpack()[0] if method == "Notify"]
+
+    def wait_for_notifications(self, count, timeout=20):
+        return harness.wait_until(lambda: self.notify_calls() if len(self.notify_calls()) >= count else None,
+                                  timeout, "%d Notify calls" % count)
+
+    def invoke_action(self, notification_id, action):
+        parameters = GLib.Variant("(sssav)", (NOTIFICATIONS, "ActionInvoked", "us",
+                                              [GLib.Variant("u", notification_id), GLib.Variant("s", action)]))
+        self.connection.call_sync(NOTIFICATIONS, NOTIFICATIONS_PATH, MOCK, "EmitSignal", parameters, None, 0, -1, None)
+
+
+NOTIFYING_HOOK = r"""
+if (location.pathname === "/app/") onLoad(async () => {
+  const events = new bridge.Channel((message) => report({ kind: "bridge-action", message }));
+  await bridge.invoke("plugin:notification|register_action_types", { types: [
+    { id: "mensaje", actions: [{ id: "responder", title: "Responder" }, { id: "leido", title: "Leído" }] }] });
+  // The demo page's own button: new Notification("Hola", { body: "Mundo" }).
+  document.getElementById("notificar").click();
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  new Notification(undefined, { body: "Sin título", sound: "Mail" });
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  await bridge.invoke("plugin:notification|register_listener", { event: "actionPerformed", handler: events });
+  new Notification("Con botones", { body: "b", actionTypeId: "mensaje", extra: { chat: 7 } });
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  new Notification("Otra", { actionTypeId: "mensaje" });
+  report({ kind: "bridge-ready" });
+});
+"""
+
+
+def test_notifications_reach_the_desktop_and_clicks_reach_the_page(launch_velka, demo, notification_daemon):
+    run = launch_velka(env={"VELKA_TEST_PAGE_SCRIPT": hook(NOTIFYING_HOOK, demo.origin)})
+    demo.wait_for_event("bridge-ready", timeout=30)
+    first, untitled, with_buttons, other = notification_daemon.wait_for_notifications(4)
+
+    app_name, replaces, icon, summary, body, actions, hints, timeout = first
+    assert (summary, body) == ("Hola", "Mundo")
+    assert actions == ["default", ""]
+    assert hints["desktop-entry"] == APP_ID
+    assert hints["suppress-sound"] is True
+    assert "sound-name" not in hints
+
+    assert untitled[3] == "VELKA"
+    assert untitled[6]["sound-name"] == "message-new-email"
+    assert "suppress-sound" not in untitled[6]
+
+    # Buttons appear only once the page listens for actions.
+    assert with_buttons[3] == "Con botones"
+    assert with_buttons[5] == ["default", "", "responder", "Responder", "leido", "Leído"]
+
+    notification_daemon.invoke_action(3, "default")
+    tap = demo.wait_for_event("bridge-action", lambda event: event["message"]["actionId"] == "tap")
+    assert tap["message"] == {
+        "actionId": "tap",
+        "inputValue": None,
+        "notification": {"title": "Con botones", "body": "b", "actionTypeId": "mensaje", "extra": {"chat": 7}},
+    }
+    # Each notification's thread ends with its first response; a button of another one reports
+    # the button's id.
+    notification_daemon.invoke_action(4, "responder")
+    button = demo.wait_for_event("bridge-action", lambda event: event["message"]["actionId"] == "responder")
+    assert button["message"]["notification"] == {"title": "Otra", "actionTypeId": "mensaje"}
+    # A click on a notification shown before the page listened reaches the listener as well:
+    # listeners are the host's, not the notification's.
+    notification_daemon.invoke_action(1, "default")
+    assert harness.wait_until(lambda: len(demo.events("bridge-action")) >= 3, 10, "the third action")
+    assert run.running()
+
+
+CALLING_HOOK = r"""
+if (location.protocol === "velka:") {
+  settle(bridge.invoke("plugin:notification|is_permission_granted")).then((outcome) =>
+    report({ kind: "bridge-boot", outcome }));
+}
+if (location.pathname === "/app/") {
+  const rejections = [];
+  window.addEventListener("unhandledrejection", (event) => rejections.push(String(event.reason)));
+  onLoad(async () => {
+    const outcomes = {};
+    for (const command of ["plugin:opener|open_url", "plugin:process|exit", "plugin:notification|get_pending",
+                           "plugin:nada|x", "notify", "plugin:notification|is_permission_granted"])
+      outcomes[command] = await settle(bridge.invoke(command, { url: "https://example.org/" }));
+    let forged = "pending";
+    window.webkit.messageHandlers.velka.postMessage(JSON.stringify({
+      cmd: "plugin:notification|is_permission_granted", callback: 1, error: 2, payload: {} }))
+      .then(() => { forged = "settled"; }, () => { forged = "settled"; });
+    const link = document.getElementById("enlace-externo");
+    let linkPrevented = null;
+    window.addEventListener("click", (event) => { linkPrevented = event.defaultPrevented; });
+    link.click();
+    const frame = document.getElementById("marco").contentWindow;
+    await new Promise((resolve) => setTimeout(resolve, 2000));
+    report({
+      kind: "bridge-calls",
+      outcomes,
+      forged,
+      linkPrevented,
+      rejections,
+      frame: {
+        bridge: "__VELKA_BRIDGE__" in frame,
+        shell: "__VELKA_SHELL__" in frame,
+        nativeNotification: String(frame.Notification).includes("[native code]"),
+      },
+      top: { shell: window.__VELKA_SHELL__, permission: Notification.permission },
+    });
+  });
+}
+"""
+
+
+def test_pages_see_the_refusals_and_forged_calls_are_never_answered(launch_velka, demo, notification_daemon):
+    run = launch_velka(env={"VELKA_TEST_PAGE_SCRIPT": hook(CALLING_HOOK, demo.origin)})
+    boot = demo.wait_for_event("bridge-boot", timeout=30)
+    assert boot["outcome"] == {"value": True}
+
+    calls = demo.wait_for_event("bridge-calls", timeout=30)
+    assert calls["outcomes"] == {
+        "plugin:opener|open_url": {"error": "Command plugin:opener|open_url not allowed by ACL"},
+        "plugin:process|exit": {"error": "Command plugin:process|exit not allowed by ACL"},
+        "plugin:notification|get_pending": {"error": "Command get_pending not found"},
+        "plugin:nada|x": {"error": "Command plugin:nada|x not allowed by ACL"},
+        "notify": {"error": "Command notify not found"},
+        "plugin:notification|is_permission_granted": {"value": True},
+    }
+    assert calls["forged"] == "pending"
+    # The link script took the click over and its open request was refused: nothing opened.
+    assert calls["linkPrevented"] is True
+    assert calls["rejections"] == ["Command plugin:opener|open_url not allowed by ACL"]
+    assert calls["frame"] == {"bridge": False, "shell": False, "nativeNotification": True}
+    assert calls["top"] == {"shell": True, "permission": "granted"}
+
+    assert run.running()
+    lines = [line for line in run.stderr().splitlines() if "invocation key" in line]
+    assert lines == ["VELKA: dropped a page call with a missing or wrong invocation key"]
+    assert notification_daemon.notify_calls() == []
