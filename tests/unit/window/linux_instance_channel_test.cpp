@@ -179,3 +179,13 @@ TEST_F(LinuxInstanceChannelTest, ReportsTheCommandLineWithTheProgramFirst)
 }
 
 }
+
+namespace {
+
+TEST(LinuxInstanceChannelSession, IsNullWithoutASessionBus)
+{
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
+    EXPECT_EQ(LinuxInstanceChannel::create_for_session_bus(), nullptr);
+}
+
+}
