@@ -15,12 +15,20 @@ bash scripts/install-deps.sh
 port=${VELKA_E2E_PORT:-47443}
 cert_dir=$root/build-test/demo-cert
 [ -f "$cert_dir/cert.pem" ] || sh demo/make-cert.sh "$cert_dir" >/dev/null
+# A throwaway update key for this build: its public half is built into the test program, its
+# secret half signs the test releases. It never leaves the build folder.
+key_dir=$root/build-test/update-key
+if [ ! -f "$key_dir/velka.key" ]; then
+  mkdir -p "$key_dir"
+  minisign -G -W -p "$key_dir/velka.pub" -s "$key_dir/velka.key" >/dev/null
+fi
 
 step() { printf '\n== %s\n' "$*"; }
 
 step "build (test settings: the demo service at https://localhost:$port)"
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVELKA_SERVICE_ORIGIN="https://localhost:$port" -DVELKA_TRUST_CERT="$cert_dir/cert.pem" \
+  -DVELKA_UPDATE_PUBKEY="$(base64 -w0 "$key_dir/velka.pub")" -DVELKA_E2E_UPDATE_KEY="$key_dir/velka.key" \
   -DVELKA_TEST_HOOKS=ON -DVELKA_E2E_PORT="$port" >/dev/null
 cmake --build build-test -j "$jobs"
 

@@ -34,7 +34,8 @@ static std::string command_line_of(std::string const& program)
 }
 
 // A URI goes to the desktop's default handler for its scheme; the path of an existing folder
-// opens in the file manager; a named program gets the address as its argument.
+// opens in the file manager, that of an existing file in the default program for its type (the
+// package installer for a downloaded update); a named program gets the address as its argument.
 Result<> LinuxBackend::open_with_default_handler(std::string const& address, std::optional<std::string> const& program)
 {
     GError* error = nullptr;
@@ -48,12 +49,12 @@ Result<> LinuxBackend::open_with_default_handler(std::string const& address, std
         g_object_unref(app);
         return result_of(launched, error);
     }
-    if (g_file_test(address.c_str(), G_FILE_TEST_IS_DIR)) {
-        GFile* folder = g_file_new_for_path(address.c_str());
-        gchar* uri = g_file_get_uri(folder);
+    if (g_path_is_absolute(address.c_str()) && g_file_test(address.c_str(), G_FILE_TEST_EXISTS)) {
+        GFile* file = g_file_new_for_path(address.c_str());
+        gchar* uri = g_file_get_uri(file);
         gboolean launched = g_app_info_launch_default_for_uri(uri, nullptr, &error);
         g_free(uri);
-        g_object_unref(folder);
+        g_object_unref(file);
         return result_of(launched, error);
     }
     return result_of(g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error), error);
