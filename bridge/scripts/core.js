@@ -7,8 +7,8 @@
         Object.defineProperty(bridge, name, { value: value, enumerable: true, writable: false, configurable: false });
     }
 
+    const number = new Uint32Array(1);
     function freshId() {
-        const number = new Uint32Array(1);
         do
             crypto.getRandomValues(number);
         while (replySlots.has(number[0]));

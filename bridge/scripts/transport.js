@@ -3,9 +3,15 @@
     const key = __VELKA_INVOCATION_KEY__;
     const os = __VELKA_OS_NAME__;
 
+    // Looked up once it exists: each lookup on the handlers' namespace costs as much as a good
+    // part of a round trip.
+    let found;
     function handler() {
-        const handlers = window.webkit && window.webkit.messageHandlers;
-        return handlers ? handlers.velka : undefined;
+        if (found === undefined) {
+            const handlers = window.webkit && window.webkit.messageHandlers;
+            found = handlers ? handlers.velka : undefined;
+        }
+        return found;
     }
 
     // The host answers every call it accepts with one JSON text: the outcome and a value that
