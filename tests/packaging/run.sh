@@ -44,8 +44,20 @@ for tool in desktop-file-validate appstreamcli lintian identify; do
         || fail "$tool is missing (Debian packages: desktop-file-utils appstream lintian imagemagick)"
 done
 
+step "a missing packaging tool stops the build"
+# Without dpkg-shlibdeps CPack would make a package that declares no dependencies.
+shadow=$work/shadow-bin
+mkdir -p "$shadow"
+ln -s /usr/bin/* "$shadow/"
+rm "$shadow/dpkg-shlibdeps"
+if PATH=$shadow "$repo/packaging/build-deb.sh" -B "$work/unused-build" > /dev/null 2> "$work/missing.log"; then
+    fail "build-deb.sh succeeded without dpkg-shlibdeps"
+fi
+grep -q 'missing tools: dpkg-shlibdeps' "$work/missing.log" || fail "unclear message: $(cat "$work/missing.log")"
+[[ ! -e $work/unused-build ]] || fail "build-deb.sh started a build without dpkg-shlibdeps"
+
 step "building the package"
-deb=$("$repo/packaging/build-deb.sh" -B "$build_dir" | tail -n 1)
+deb=$("$repo/packaging/build-deb.sh" -B "$build_dir" | tee -a /dev/stderr | tail -n 1)
 [[ -f $deb ]] || fail "build-deb.sh printed no package path"
 echo "$deb"
 app_id=$(sed -n 's/^VELKA_APP_ID:STRING=//p' "$build_dir/CMakeCache.txt")
@@ -75,8 +87,10 @@ for source in "$repo"/app/icons/hicolor/*x*.png; do
 done
 
 step "lintian"
-# Informational tags are left as they are: the one that appears, binary-has-unneeded-section, is
-# the .comment section that CPack's strip keeps in the program. Warnings and errors fail the test.
+# Informational tags are left as they are. Two appear: binary-has-unneeded-section, the .comment
+# section that CPack's strip keeps in the program, and spelling-error-in-binary "characteer",
+# which lintian reads across two neighbouring strings that the linker merged. Warnings and errors
+# fail the test.
 lintian_report=$(lintian --info "$deb" 2> /dev/null || true)
 echo "$lintian_report"
 if grep -qE '^(E|W): ' <<< "$lintian_report"; then
@@ -161,12 +175,19 @@ step "removing with dpkg"
 dpkg --purge velka
 installed_by_us=0
 # Files must all be gone; a folder may stay only when another package still owns it.
+remaining_folders=()
 while IFS= read -r path; do
     [[ $path == /. ]] && continue
     if [[ -d $path && ! -L $path ]]; then
-        dpkg -S "$path" > /dev/null 2>&1 || fail "$path was left behind"
+        remaining_folders+=("$path")
     elif [[ -e $path || -L $path ]]; then
         fail "$path was left behind"
     fi
 done < "$work/files"
+if ((${#remaining_folders[@]})); then
+    owned=$(dpkg -S "${remaining_folders[@]}" 2> /dev/null | sed 's/.*: //' | sort -u || true)
+    for folder in "${remaining_folders[@]}"; do
+        grep -qxF "$folder" <<< "$owned" || fail "$folder was left behind"
+    done
+fi
 echo "package removed, nothing left behind"
