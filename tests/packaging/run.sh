@@ -39,9 +39,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-for tool in desktop-file-validate appstreamcli lintian identify; do
-    command -v "$tool" > /dev/null \
-        || fail "$tool is missing (Debian packages: desktop-file-utils appstream lintian imagemagick)"
+for tool in desktop-file-validate appstreamcli lintian identify convert import Xvfb xdotool xprop dbus-daemon; do
+    command -v "$tool" > /dev/null || fail "$tool is missing (Debian packages: desktop-file-utils \
+appstream lintian imagemagick xvfb xdotool x11-utils dbus-daemon)"
 done
 
 step "a missing packaging tool stops the build"
@@ -91,11 +91,7 @@ step "lintian"
 # section that CPack's strip keeps in the program, and spelling-error-in-binary "characteer",
 # which lintian reads across two neighbouring strings that the linker merged. Warnings and errors
 # fail the test.
-lintian_report=$(lintian --info "$deb" 2> /dev/null || true)
-echo "$lintian_report"
-if grep -qE '^(E|W): ' <<< "$lintian_report"; then
-    fail "lintian reports errors or warnings on $deb"
-fi
+lintian --display-info --fail-on error,warning "$deb" || fail "lintian reports errors or warnings on $deb (or could not run)"
 
 if [[ $(id -u) != 0 ]]; then
     echo "SKIP: installing the package needs root" >&2
