@@ -4,9 +4,12 @@
 #include "platform/big_stack_thread.h"
 #include "platform/builder.h"
 #include "platform/default_backend.h"
+#include "shell/activation.h"
 #include "shell/setup.h"
 #include "update/task/update_task.h"
 #include "update/task/updater_facility.h"
+#include "window/single_instance.h"
+#include "window/window_state_facility.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +41,8 @@ int main()
 {
     std::string invocation_key = app::make_invocation_key();
     platform::Builder builder(invocation_key);
+    builder.add_facility(window::single_instance_facility(shell::activate_for_later_launch));
+    builder.add_facility(window::window_state_facility(window::WindowStateSettings {}));
     if (!std::string_view(build::update_pubkey).empty())
         builder.add_facility(update::updater_facility(build::update_pubkey));
 #ifdef VELKA_TEST_HOOKS

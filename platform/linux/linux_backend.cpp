@@ -11,6 +11,9 @@ Result<std::unique_ptr<LinuxBackend>> LinuxBackend::create(std::string const& pr
     g_set_prgname(program_name.c_str());
     if (!gtk_init_check(nullptr, nullptr))
         return failure("cannot open the display");
+    // The windows' class is the program name as it stands, so that the desktop entry's
+    // StartupWMClass matches it exactly.
+    gdk_set_program_class(program_name.c_str());
     return std::unique_ptr<LinuxBackend>(new LinuxBackend());
 }
 

@@ -158,7 +158,12 @@ gboolean LinuxWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpointe
 {
     auto* window = static_cast<LinuxWindow*>(self);
     int const scale = window->scale();
-    PhysicalPosition position { event->x * scale, event->y * scale };
+    // Moves report the outer position, the same that outer_position() answers and
+    // set_outer_position() takes; the event itself carries the inner one.
+    int x = 0;
+    int y = 0;
+    gtk_window_get_position(window->m_window, &x, &y);
+    PhysicalPosition position { x * scale, y * scale };
     PhysicalSize size { static_cast<std::uint32_t>(event->width * scale), static_cast<std::uint32_t>(event->height * scale) };
     if (position != window->m_last_position) {
         window->m_last_position = position;
@@ -215,6 +220,9 @@ void LinuxWindow::evaluate_script(std::string const& script)
 Result<> LinuxWindow::unminimize()
 {
     gtk_window_deiconify(m_window);
+    // The window manager answers later; until then the window counts as restored, so that a
+    // focus request right after this one is not dropped.
+    m_state = GdkWindowState(m_state & ~GDK_WINDOW_STATE_ICONIFIED);
     return {};
 }
 

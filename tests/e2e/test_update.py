@@ -14,9 +14,6 @@ import pytest
 
 import harness
 
-APP_ID_PATTERN = re.compile(r"^[A-Za-z_][A-Za-z0-9_.]*$")
-
-
 @pytest.fixture
 def update_key():
     secret = os.environ.get("VELKA_E2E_UPDATE_KEY")
@@ -97,8 +94,9 @@ def test_a_verified_update_is_handed_to_the_installer_at_exit(launch_velka, disp
     run = launch_velka()
     window = harness.find_window(display)
     manifest = demo.wait_for_path("/descargas/escritorio/latest.json")
-    assert manifest["headers"].get("Accept") == "application/json"
-    assert re.match(r"^velka-desktop/0\.2\.1$", manifest["headers"].get("User-Agent", ""))
+    headers = {name.lower(): value for name, value in manifest["headers"].items()}
+    assert headers.get("accept") == "application/json"
+    assert headers.get("user-agent") == "velka-desktop/0.2.1"
     wait_for_download(demo, package_path)
     assert not os.path.exists(record), "nothing may be installed before the end of the run"
 
