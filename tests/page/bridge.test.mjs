@@ -84,8 +84,11 @@ async function open({ transport = true, body = "" } = {}) {
   await page.goto(PAGE);
 }
 
+// The test host is reached a task later, so that a test can take back the page's own hooks
+// before Playwright's binding serializes the text.
 function installTransportSource() {
-  window.webkit = { messageHandlers: { velka: { postMessage: (text) => window.__testHost(text) } } };
+  const later = () => new Promise((resolve) => setTimeout(resolve, 0));
+  window.webkit = { messageHandlers: { velka: { postMessage: (text) => later().then(() => window.__testHost(text)) } } };
 }
 
 async function until(predicate, what) {
@@ -180,6 +183,37 @@ describe("bridge object", () => {
       { value: "hola" },
       { value: [1, 2, 255] },
     ]);
+  });
+
+  test("the key reaches neither a page's serialization hooks nor a replaced postMessage", async () => {
+    const seen = await page.evaluate(async () => {
+      const seen = [];
+      const stringify = JSON.stringify;
+      JSON.stringify = function (...values) {
+        const text = stringify.apply(this, values);
+        seen.push(text);
+        return text;
+      };
+      const handler = window.webkit.messageHandlers.velka;
+      handler.postMessage = (text) => {
+        seen.push(text);
+        return Promise.resolve('{"ok":true,"json":null}');
+      };
+      // Sees every object that is serialized, the call's own envelope included.
+      Object.prototype.toJSON = function () {
+        seen.push(Object.values(this).map(String).join(","));
+        return this;
+      };
+      const call = window.__VELKA_BRIDGE__.invoke("plugin:notification|is_permission_granted", { payload: { ok: 1 } });
+      delete Object.prototype.toJSON;
+      JSON.stringify = stringify;
+      await call;
+      return seen;
+    });
+    assert.ok(seen.length > 0);
+    assert.ok(seen.every((text) => !String(text).includes(KEY)));
+    assert.equal(sent.at(-1).key, KEY);
+    assert.deepEqual(sent.at(-1).payload, { payload: { ok: 1 } });
   });
 
   test("a settled call leaves no reply slot behind, and a late answer only warns", async () => {
