@@ -335,15 +335,21 @@ def x_run(display, arguments, timeout=10):
 
 def find_windows(display, name="^VELKA$", timeout=20):
     """The ids of the visible windows whose title matches the regular expression, waiting up to
-    timeout seconds for the first one."""
-    try:
-        result = x_run(display, ["xdotool", "search", "--sync", "--onlyvisible", "--name", name], timeout)
-    except subprocess.TimeoutExpired:
-        raise HarnessError("no window named %r appeared within %.1f s" % (name, timeout))
-    ids = [int(line) for line in result.stdout.split()]
-    if not ids:
-        raise HarnessError("xdotool found no window named %r: %s" % (name, result.stderr))
-    return ids
+    timeout seconds for the first one. xdotool gives up with an X error when a window goes away
+    while it walks the tree (a window of a launch that is ending): that search is tried again."""
+    deadline = time.monotonic() + timeout
+    while True:
+        left = deadline - time.monotonic()
+        try:
+            result = x_run(display, ["xdotool", "search", "--sync", "--onlyvisible", "--name", name], max(left, 0.1))
+        except subprocess.TimeoutExpired:
+            raise HarnessError("no window named %r appeared within %.1f s" % (name, timeout))
+        ids = [int(line) for line in result.stdout.split()]
+        if ids:
+            return ids
+        if "BadWindow" not in result.stderr or time.monotonic() >= deadline:
+            raise HarnessError("xdotool found no window named %r: %s" % (name, result.stderr))
+        time.sleep(0.05)
 
 
 def find_window(display, name="^VELKA$", timeout=20):
