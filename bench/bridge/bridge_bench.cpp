@@ -59,7 +59,7 @@ function summary(values, total) {
 })();
 </script></body></html>)html";
 
-static void on_raw_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer app_pointer)
+static gboolean on_raw_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer app_pointer)
 {
     gchar* text = jsc_value_to_string(value);
     std::string message = text ? text : "";
@@ -72,6 +72,7 @@ static void on_raw_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
         std::fflush(stdout);
         static_cast<platform::App*>(app_pointer)->exit(0);
     }
+    return TRUE;
 }
 
 int main(int argc, char** argv)

@@ -7,12 +7,20 @@
         Object.defineProperty(bridge, name, { value: value, enumerable: true, writable: false, configurable: false });
     }
 
-    const number = new Uint32Array(1);
+    // Random numbers are drawn in blocks: each draw from the page's random source is a call
+    // into the engine that costs more than the rest of a slot's bookkeeping.
+    const drawn = new Uint32Array(64);
+    let next = drawn.length;
     function freshId() {
-        do
-            crypto.getRandomValues(number);
-        while (replySlots.has(number[0]));
-        return number[0];
+        for (;;) {
+            if (next === drawn.length) {
+                crypto.getRandomValues(drawn);
+                next = 0;
+            }
+            const id = drawn[next++];
+            if (!replySlots.has(id))
+                return id;
+        }
     }
 
     function registerCallback(callback, once) {
