@@ -85,6 +85,14 @@ class Daemon:
         self.connection.call_sync(NOTIFICATIONS, NOTIFICATIONS_PATH, MOCK, "EmitSignal", parameters, None, 0, -1, None)
 
 
+def thread_names(pid):
+    names = []
+    for task in os.listdir("/proc/%d/task" % pid):
+        with open("/proc/%d/task/%s/comm" % (pid, task)) as comm:
+            names.append(comm.read().strip())
+    return names
+
+
 NOTIFYING_HOOK = r"""
 if (location.pathname === "/app/") onLoad(async () => {
   const events = new bridge.Channel((message) => report({ kind: "bridge-action", message }));
@@ -123,6 +131,9 @@ def test_notifications_reach_the_desktop_and_clicks_reach_the_page(launch_velka,
     # Buttons appear only once the page listens for actions.
     assert with_buttons[3] == "Con botones"
     assert with_buttons[5] == ["default", "", "responder", "Responder", "leido", "Leído"]
+
+    # Each shown notification waits for its response on a thread of its own.
+    assert thread_names(run.pid).count("notification") >= 4
 
     notification_daemon.invoke_action(3, "default")
     tap = demo.wait_for_event("bridge-action", lambda event: event["message"]["actionId"] == "tap")
