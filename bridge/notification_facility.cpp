@@ -2,7 +2,7 @@
 #include "bridge/notification_identity.h"
 #include "bridge/notification_record.h"
 #include "bridge/notification_sound.h"
-#include "bridge/scripts/bridge_scripts.h"
+#include "bridge/program_scripts.h"
 #include "platform/app.h"
 #include "platform/desktop_notifications.h"
 #include "platform/page_router.h"

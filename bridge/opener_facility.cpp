@@ -1,6 +1,6 @@
 #include "bridge/opener_facility.h"
 #include "app/access/access_rules.h"
-#include "bridge/scripts/bridge_scripts.h"
+#include "bridge/program_scripts.h"
 #include "platform/app.h"
 
 #include <nlohmann/json.hpp>

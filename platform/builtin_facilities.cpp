@@ -1,5 +1,5 @@
 #include "platform/builtin_facilities.h"
-#include "bridge/scripts/bridge_scripts.h"
+#include "platform/shell_scripts.h"
 #include "platform/page_scripts.h"
 
 namespace velka::platform {

@@ -1,5 +1,5 @@
 #include "platform/page_scripts.h"
-#include "bridge/scripts/bridge_scripts.h"
+#include "platform/shell_scripts.h"
 #include "platform/app.h"
 
 #include <nlohmann/json.hpp>
