@@ -23,6 +23,7 @@ import socket
 import ssl
 import sys
 import threading
+import time
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
@@ -54,11 +55,13 @@ HELP_PAGE = """<!DOCTYPE html>
 
 
 class Response:
-    def __init__(self, status=200, body=b"", content_type="text/plain; charset=utf-8", headers=None):
+    def __init__(self, status=200, body=b"", content_type="text/plain; charset=utf-8", headers=None, rate=None):
         self.status = status
         self.body = body.encode("utf-8") if isinstance(body, str) else body
         self.content_type = content_type
         self.headers = dict(headers or {})
+        # Bytes per second for a slow answer; None sends the body at once.
+        self.rate = rate
 
 
 class Request:
@@ -134,7 +137,15 @@ def downloads(server, request):
     if not server.state_dir:
         return Response(404, "not found")
     path = inside(os.path.join(server.state_dir, "descargas"), request.path[len("/descargas/"):])
-    return serve_file(path, cache="no-store") if path else Response(404, "not found")
+    if not path:
+        return Response(404, "not found")
+    response = serve_file(path, cache="no-store")
+    # A file next to it named <name>.throttle holds a rate in bytes per second: the service then
+    # sends the file that slowly, to play a long download.
+    if os.path.isfile(path + ".throttle"):
+        with open(path + ".throttle") as throttle:
+            response.rate = max(1, int(throttle.read().strip() or "1"))
+    return response
 
 
 def event(server, request):
@@ -235,7 +246,20 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header(name, value)
         self.end_headers()
         if self.command != "HEAD" and response.status != 204:
-            self.wfile.write(response.body)
+            if response.rate:
+                self.send_slowly(response.body, response.rate)
+            else:
+                self.wfile.write(response.body)
+
+    def send_slowly(self, body, rate):
+        step = max(1, rate // 10)
+        try:
+            for offset in range(0, len(body), step):
+                self.wfile.write(body[offset:offset + step])
+                self.wfile.flush()
+                time.sleep(0.1)
+        except OSError:
+            pass
 
     def log_message(self, format, *args):
         # The JSON log is the record; the console stays quiet.

@@ -22,15 +22,19 @@ def update_key():
     return secret
 
 
-def make_package(folder, version):
-    """A minimal, valid Debian package."""
+def make_package(folder, version, padding=0):
+    """A minimal, valid Debian package; padding adds that many bytes of payload."""
     root = os.path.join(folder, "package-root")
     os.makedirs(os.path.join(root, "DEBIAN"))
     with open(os.path.join(root, "DEBIAN", "control"), "w") as control:
         control.write("Package: velka-prueba\nVersion: %s\nArchitecture: all\nMaintainer: VELKA <soporte@velka.example>\n"
                       "Description: paquete de prueba\n" % version)
+    if padding:
+        os.makedirs(os.path.join(root, "usr", "share", "velka-prueba"))
+        with open(os.path.join(root, "usr", "share", "velka-prueba", "relleno"), "wb") as file:
+            file.write(os.urandom(padding))
     path = os.path.join(folder, "velka_%s_amd64.deb" % version)
-    subprocess.run(["dpkg-deb", "--build", "--root-owner-group", root, path], check=True, capture_output=True)
+    subprocess.run(["dpkg-deb", "-Znone", "--build", "--root-owner-group", root, path], check=True, capture_output=True)
     return path
 
 
@@ -40,13 +44,16 @@ def sign(path, secret_key):
         return base64.b64encode(signature.read()).decode()
 
 
-def publish(demo, version, tamper=False, secret_key=None):
+def publish(demo, version, tamper=False, secret_key=None, padding=0, rate=None):
     """Puts a manifest and its signed package into the demo's downloads; returns the package's path
     on the service."""
     downloads = os.path.join(demo.state_dir, "descargas")
     os.makedirs(os.path.join(downloads, "escritorio"), exist_ok=True)
-    package = make_package(downloads, version)
+    package = make_package(downloads, version, padding)
     signature = sign(package, secret_key)
+    if rate:
+        with open(package + ".throttle", "w") as file:
+            file.write(str(rate))
     if tamper:
         with open(package, "ab") as file:
             file.write(b"\0")
@@ -135,3 +142,17 @@ def test_a_tampered_update_is_never_handed_over(launch_velka, display, demo, hom
     time.sleep(1)
     assert not os.path.exists(record)
     assert not glob.glob(os.path.join(home, "tmp", "VELKA-*-updater-*"))
+
+
+def test_quitting_during_the_download_installs_nothing(launch_velka, display, demo, home, tmp_path, update_key):
+    # About 2 MiB at 128 KiB/s: the download is still running when the window closes.
+    package_path = publish(demo, "0.3.0", secret_key=update_key, padding=2 * 1024 * 1024, rate=128 * 1024)
+    record = install_recording_handler(home, tmp_path)
+    run = launch_velka()
+    window = harness.find_window(display)
+    demo.wait_for_request(lambda entry: entry["path"] == package_path, 30, "the start of the download")
+    time.sleep(1)
+    harness.close_window(display, window)
+    assert run.wait(30) == 0
+    time.sleep(1)
+    assert not os.path.exists(record)

@@ -3,8 +3,6 @@
 #include "update/install/lower_case.h"
 
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
 namespace velka::handoff {
 
@@ -17,7 +15,7 @@ bool is_in_windows_store_folder(std::optional<std::string> const& executable_pat
 
 bool runs_in_store_sandbox(StoreInstallFacts const& facts)
 {
-    return facts.flatpak_info_file == FlatpakInfoFile::Present || facts.flatpak_id || facts.snap;
+    return facts.flatpak_id || facts.snap;
 }
 
 #if defined(__linux__)
@@ -41,9 +39,6 @@ StoreInstallFacts current_store_install_facts(std::optional<std::string> executa
     StoreInstallFacts facts;
     facts.executable_path = std::move(executable_path);
 #if defined(__linux__)
-    std::error_code error;
-    if (std::filesystem::exists("/.flatpak-info", error))
-        facts.flatpak_info_file = FlatpakInfoFile::Present;
     facts.flatpak_id = environment_value("FLATPAK_ID");
     facts.snap = environment_value("SNAP");
 #endif

@@ -5,19 +5,14 @@
 
 namespace velka::handoff {
 
-enum class FlatpakInfoFile {
-    Absent,
-    Present,
-};
-
 // What tells a store installation apart, gathered from the system so that the rule itself stays
 // a plain function of it.
 struct StoreInstallFacts {
     // The running executable's full path as UTF-8 text (invalid bytes are allowed); none when the
     // system could not say.
     std::optional<std::string> executable_path;
-    // Flatpak puts /.flatpak-info into its sandbox and sets FLATPAK_ID; Snap sets SNAP.
-    FlatpakInfoFile flatpak_info_file { FlatpakInfoFile::Absent };
+    // Flatpak sets FLATPAK_ID in its sandbox; Snap sets SNAP. The file /.flatpak-info is no
+    // sign of its own: the web engine's own sandbox makes one on the host when it runs as root.
     std::optional<std::string> flatpak_id;
     std::optional<std::string> snap;
 };

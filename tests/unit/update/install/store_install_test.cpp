@@ -52,7 +52,6 @@ TEST(StoreInstall, WindowsStoreFolderBetweenBackslashes)
 TEST(StoreInstall, FlatpakAndSnapSandboxes)
 {
     EXPECT_FALSE(is_store_install({ .executable_path = "/usr/bin/velka" }));
-    EXPECT_TRUE(is_store_install({ .executable_path = "/app/bin/velka", .flatpak_info_file = FlatpakInfoFile::Present }));
     EXPECT_TRUE(is_store_install({ .executable_path = std::nullopt, .flatpak_id = "es.velka.escritorio" }));
     EXPECT_TRUE(is_store_install({ .executable_path = "/snap/velka/12/velka", .snap = "/snap/velka/12" }));
 }
@@ -72,5 +71,5 @@ TEST(StoreInstall, ReadsTheSandboxMarkersOfThisProcess)
     EXPECT_TRUE(is_store_install(marked));
     EXPECT_FALSE(plain.flatpak_id);
     EXPECT_FALSE(plain.snap);
-    EXPECT_EQ(is_store_install(plain), std::filesystem::exists("/.flatpak-info"));
+    EXPECT_FALSE(is_store_install(plain));
 }
