@@ -1,4 +1,5 @@
 #include "app/application_context.h"
+#include "app/access/access_decision.h"
 #include "app/app_context.h"
 #include "app/assets/app_scheme.h"
 #include "app/assets/asset_table.h"
@@ -13,6 +14,7 @@ Result<platform::Context> build_application_context(platform::Backend const& bac
 {
     Configuration configuration = build_configuration();
     TRY(semver::Version::parse(configuration.version));
+    auto access_table = TRY(access::load_access_table(configuration.service.origin));
     auto assets = std::make_shared<AssetTable const>(builtin_asset_table());
     AppSchemeSettings scheme_settings {
         .app_origin = backend.app_origin(configuration.app_scheme),
@@ -32,7 +34,8 @@ Result<platform::Context> build_application_context(platform::Backend const& bac
         context.trusted_certificate_file = configuration.trusted_certificate_file;
         context.trusted_certificate_host = configuration.service.host;
     }
-    context.program = AppContext { std::move(configuration) };
+    context.access = access::access_decision(access_table);
+    context.program = AppContext { std::move(configuration), std::move(access_table) };
     return context;
 }
 

@@ -27,3 +27,17 @@ endfunction()
 if(VELKA_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
 endif()
+
+# velka_embed_scripts(<header> <namespace> <script.js>...) turns page scripts into C++ string
+# constants, <namespace>::<file stem>_js, kept byte for byte as they are in the files.
+function(velka_embed_scripts output namespace)
+  get_filename_component(folder ${output} DIRECTORY)
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+    COMMAND ${CMAKE_COMMAND} "-DOUTPUT=${output}" "-DNAMESPACE=${namespace}" "-DSCRIPTS=${ARGN}"
+            -P ${CMAKE_SOURCE_DIR}/cmake/EmbedScripts.cmake
+    DEPENDS ${ARGN} ${CMAKE_SOURCE_DIR}/cmake/EmbedScripts.cmake
+    COMMENT "Embedding ${output}"
+    VERBATIM)
+endfunction()

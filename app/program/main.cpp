@@ -1,6 +1,9 @@
 #include "app/build_settings.h"
 #include "app/application_context.h"
 #include "app/invocation_key.h"
+#include "bridge/notification_facility.h"
+#include "bridge/opener_facility.h"
+#include "bridge/process_facility.h"
 #include "platform/big_stack_thread.h"
 #include "platform/builder.h"
 #include "platform/default_backend.h"
@@ -43,6 +46,9 @@ int main()
     platform::Builder builder(invocation_key);
     builder.add_facility(window::single_instance_facility(shell::activate_for_later_launch));
     builder.add_facility(window::window_state_facility(window::WindowStateSettings {}));
+    builder.add_facility(bridge::opener_facility());
+    builder.add_facility(bridge::notification_facility(bridge::NotificationScriptFlag::PermissionGrantedAtOnce));
+    builder.add_facility(bridge::process_facility());
     if (!std::string_view(build::update_pubkey).empty())
         builder.add_facility(update::updater_facility(build::update_pubkey));
 #ifdef VELKA_TEST_HOOKS

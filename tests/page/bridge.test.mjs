@@ -9,12 +9,15 @@ import { after, before, beforeEach, afterEach, describe, test } from "node:test"
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 
-const SCRIPTS = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..", "..", "bridge", "scripts");
+const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..", "..");
+// The shell's own scripts and the program's facilities' scripts.
+const SCRIPT_FOLDERS = [path.join(ROOT, "platform", "scripts"), path.join(ROOT, "bridge", "scripts")];
 const KEY = "Zq9.x+Ab0?1234567890";
 const PAGE = "https://velka.test/app/";
 
 function read(name) {
-  return fs.readFileSync(path.join(SCRIPTS, name), "utf8");
+  const folder = SCRIPT_FOLDERS.find((candidate) => fs.existsSync(path.join(candidate, name)));
+  return fs.readFileSync(path.join(folder, name), "utf8");
 }
 
 function wrapped(source) {

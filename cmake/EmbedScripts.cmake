@@ -1,8 +1,8 @@
 # Turns page scripts into C++ string constants: cmake -DOUTPUT=<header> -DNAMESPACE=<namespace>
-# -DSCRIPTS=<a.js;b.js> -P embed_scripts.cmake. Each script becomes <namespace>::<file stem>_js,
+# -DSCRIPTS=<a.js;b.js> -P cmake/EmbedScripts.cmake. Each script becomes <namespace>::<file stem>_js,
 # written as a raw string literal so that the JavaScript stays byte for byte as it is in the file.
 set(delimiter "velka_js")
-set(text "#pragma once\n\n// Generated from bridge/scripts/*.js. Do not edit.\n\nnamespace ${NAMESPACE} {\n")
+set(text "#pragma once\n\n// Generated from page scripts (*.js). Do not edit.\n\nnamespace ${NAMESPACE} {\n")
 foreach(script IN LISTS SCRIPTS)
   get_filename_component(stem ${script} NAME_WE)
   file(READ ${script} source)
