@@ -1,6 +1,7 @@
 #include "platform/linux/linux_window.h"
 #include "platform/linux/gtk_image.h"
 #include "platform/linux/linux_backend.h"
+#include "platform/linux/web_view_features.h"
 #include "platform/window_placement.h"
 
 #include <cmath>
@@ -97,6 +98,7 @@ LinuxWindow::LinuxWindow(LinuxBackend& backend, WindowAttributes const& attribut
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     gtk_box_pack_end(m_layout, GTK_WIDGET(m_web_view), TRUE, TRUE, 0);
+    install_web_view_features(m_window, m_layout, m_web_view);
 
     g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);

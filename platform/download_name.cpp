@@ -1,0 +1,91 @@
+#include "platform/download_name.h"
+
+namespace velka::platform {
+
+// Linux and Windows both allow 255 units in one path component; the margin leaves room for the
+// " (n)" that a taken name gets and for the web view's temporary suffix while it writes.
+static constexpr std::size_t longest_name = 200;
+static constexpr unsigned most_numbered_candidates = 9999;
+
+static bool is_separator_or_control(unsigned char c)
+{
+    return c == '/' || c == '\\' || c < 0x20 || c == 0x7f;
+}
+
+static bool is_trimmed_at_ends(char c)
+{
+    return c == '.' || c == ' ';
+}
+
+// The extension starts at the last dot, unless that dot begins the name.
+static std::size_t extension_start(std::string_view name)
+{
+    auto const dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0)
+        return name.size();
+    return dot;
+}
+
+// Cuts at most `length` bytes without splitting a UTF-8 sequence.
+static std::string_view utf8_prefix(std::string_view text, std::size_t length)
+{
+    if (text.size() <= length)
+        return text;
+    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xc0) == 0x80)
+        --length;
+    return text.substr(0, length);
+}
+
+static std::string shortened(std::string const& name)
+{
+    if (name.size() <= longest_name)
+        return name;
+    std::string_view const whole = name;
+    auto const dot = extension_start(whole);
+    auto extension = whole.substr(dot);
+    if (extension.size() > longest_name / 2)
+        extension = {};
+    auto const stem = utf8_prefix(whole.substr(0, dot), longest_name - extension.size());
+    return std::string(stem) + std::string(extension);
+}
+
+std::string safe_download_name(std::string_view suggested)
+{
+    std::string name;
+    name.reserve(suggested.size());
+    for (char c : suggested)
+        name.push_back(is_separator_or_control(static_cast<unsigned char>(c)) ? '_' : c);
+
+    auto const first = name.find_first_not_of(". ");
+    if (first == std::string::npos)
+        return fallback_download_name;
+    name.erase(0, first);
+    while (!name.empty() && is_trimmed_at_ends(name.back()))
+        name.pop_back();
+
+    name = shortened(name);
+    while (!name.empty() && is_trimmed_at_ends(name.back()))
+        name.pop_back();
+    return name.empty() ? std::string(fallback_download_name) : name;
+}
+
+std::string numbered_download_name(std::string_view safe_name, unsigned number)
+{
+    if (number == 0)
+        return std::string(safe_name);
+    auto const dot = extension_start(safe_name);
+    return std::string(safe_name.substr(0, dot)) + " (" + std::to_string(number) + ")" + std::string(safe_name.substr(dot));
+}
+
+Result<std::string> free_download_name(std::string_view suggested, std::function<bool(std::string const&)> const& taken)
+{
+    auto const name = safe_download_name(suggested);
+    for (unsigned number = 0; number <= most_numbered_candidates; ++number) {
+        auto candidate = numbered_download_name(name, number);
+        if (!taken(candidate))
+            return candidate;
+    }
+    return failure("every name for the download is taken: " + name);
+}
+
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+namespace velka::platform::linux_backend {
+
+enum class PermissionKind {
+    Camera,
+    Microphone,
+    Screen,
+    Location,
+};
+
+enum class PermissionAnswer {
+    Allowed,
+    Blocked,
+};
+
+// Asks the user, in a modal dialog naming the page's origin, before a page may use the camera,
+// the microphone, the screen or the location. An answer holds for that origin and kind until
+// the program ends; nothing is written to disk. The web view's own notification requests and
+// every other kind are denied: pages get notifications from the program's own API.
+class PermissionPrompts {
+public:
+    explicit PermissionPrompts(WebKitWebView*);
+    ~PermissionPrompts();
+
+    PermissionPrompts(PermissionPrompts const&) = delete;
+    PermissionPrompts& operator=(PermissionPrompts const&) = delete;
+
+private:
+    struct Pending {
+        WebKitPermissionRequest* request { nullptr };
+        std::string origin;
+        std::vector<PermissionKind> kinds;
+    };
+    using Key = std::pair<std::string, PermissionKind>;
+
+    static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest*, gpointer self);
+    static gboolean on_query_permission_state(WebKitWebView*, WebKitPermissionStateQuery*, gpointer self);
+    static void on_response(GtkDialog*, int response, gpointer self);
+
+    std::optional<PermissionAnswer> known_answer(Pending const&) const;
+    void show_next_prompt();
+    void settle_front(std::optional<PermissionAnswer>);
+
+    WebKitWebView* m_web_view { nullptr };
+    std::map<Key, PermissionAnswer> m_answers;
+    std::deque<Pending> m_pending;
+    GtkWidget* m_dialog { nullptr };
+};
+
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+namespace velka::platform::linux_backend {
+
+// What a browser's user expects of the page beyond what the web view does by itself: zoom keys
+// and Ctrl + wheel, the find bar above the page, prompts for the camera, the microphone, the
+// screen and the location. Everything it sets up lives as long as the web view.
+void install_web_view_features(GtkWindow*, GtkBox* layout, WebKitWebView*);
+
+// The context-wide part: spell checking in the user's languages and downloads saved to the
+// Downloads folder without a dialog.
+void install_web_context_features(WebKitWebContext*);
+
+}

@@ -1,0 +1,107 @@
+#include "platform/linux/web_view_find_bar.h"
+
+namespace velka::platform::linux_backend {
+
+static constexpr char const find_placeholder[] = "Buscar en la página";
+static constexpr guint find_options = WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND;
+
+FindBar::FindBar(WebKitWebView* web_view)
+    : m_web_view(web_view)
+{
+    m_bar = GTK_SEARCH_BAR(g_object_ref_sink(gtk_search_bar_new()));
+    m_entry = GTK_SEARCH_ENTRY(g_object_ref_sink(gtk_search_entry_new()));
+    gtk_entry_set_placeholder_text(GTK_ENTRY(m_entry), find_placeholder);
+    gtk_entry_set_width_chars(GTK_ENTRY(m_entry), 32);
+    gtk_container_add(GTK_CONTAINER(m_bar), GTK_WIDGET(m_entry));
+    gtk_search_bar_connect_entry(m_bar, GTK_ENTRY(m_entry));
+    gtk_search_bar_set_show_close_button(m_bar, TRUE);
+
+    g_signal_connect(m_entry, "search-changed", G_CALLBACK(on_search_changed), this);
+    g_signal_connect(m_entry, "key-press-event", G_CALLBACK(on_entry_key_press), this);
+    g_signal_connect(m_entry, "next-match", G_CALLBACK(on_next_match), this);
+    g_signal_connect(m_entry, "previous-match", G_CALLBACK(on_previous_match), this);
+    g_signal_connect(m_entry, "stop-search", G_CALLBACK(on_stop_search), this);
+    g_signal_connect(m_bar, "notify::search-mode-enabled", G_CALLBACK(on_search_mode_changed), this);
+}
+
+FindBar::~FindBar()
+{
+    g_signal_handlers_disconnect_by_data(m_entry, this);
+    g_signal_handlers_disconnect_by_data(m_bar, this);
+    g_object_unref(m_entry);
+    g_object_unref(m_bar);
+}
+
+WebKitFindController* FindBar::find_controller() const
+{
+    return webkit_web_view_get_find_controller(m_web_view);
+}
+
+void FindBar::open()
+{
+    gtk_search_bar_set_search_mode(m_bar, TRUE);
+    gtk_widget_grab_focus(GTK_WIDGET(m_entry));
+    gtk_editable_select_region(GTK_EDITABLE(m_entry), 0, -1);
+    // Closing took the highlight away; what is still in the entry is searched again.
+    search_text();
+}
+
+void FindBar::close()
+{
+    gtk_search_bar_set_search_mode(m_bar, FALSE);
+}
+
+void FindBar::search_text()
+{
+    char const* text = gtk_entry_get_text(GTK_ENTRY(m_entry));
+    if (!text || !*text) {
+        webkit_find_controller_search_finish(find_controller());
+        return;
+    }
+    webkit_find_controller_search(find_controller(), text, find_options, G_MAXUINT);
+}
+
+void FindBar::on_search_changed(GtkSearchEntry*, gpointer self)
+{
+    static_cast<FindBar*>(self)->search_text();
+}
+
+// The entry's own "activate" cannot tell Enter from Shift+Enter.
+gboolean FindBar::on_entry_key_press(GtkWidget*, GdkEventKey* event, gpointer self)
+{
+    if (event->keyval != GDK_KEY_Return && event->keyval != GDK_KEY_KP_Enter && event->keyval != GDK_KEY_ISO_Enter)
+        return FALSE;
+    auto* bar = static_cast<FindBar*>(self);
+    if (event->state & GDK_SHIFT_MASK)
+        webkit_find_controller_search_previous(bar->find_controller());
+    else
+        webkit_find_controller_search_next(bar->find_controller());
+    return TRUE;
+}
+
+void FindBar::on_next_match(GtkSearchEntry*, gpointer self)
+{
+    webkit_find_controller_search_next(static_cast<FindBar*>(self)->find_controller());
+}
+
+void FindBar::on_previous_match(GtkSearchEntry*, gpointer self)
+{
+    webkit_find_controller_search_previous(static_cast<FindBar*>(self)->find_controller());
+}
+
+void FindBar::on_stop_search(GtkSearchEntry*, gpointer self)
+{
+    static_cast<FindBar*>(self)->close();
+}
+
+// Every way of closing the bar ends here, its close button included.
+void FindBar::on_search_mode_changed(GObject*, GParamSpec*, gpointer self)
+{
+    auto* bar = static_cast<FindBar*>(self);
+    if (gtk_search_bar_get_search_mode(bar->m_bar))
+        return;
+    webkit_find_controller_search_finish(bar->find_controller());
+    gtk_widget_grab_focus(GTK_WIDGET(bar->m_web_view));
+}
+
+}
