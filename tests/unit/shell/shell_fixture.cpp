@@ -25,7 +25,9 @@ TestApp::TestApp(platform::SetupStep setup, std::optional<platform::Image> icon)
     context.app_id = "chat.velka.escritorio";
     context.app_scheme = "velka";
     context.default_icon = std::move(icon);
-    context.program = app::AppContext { test_configuration() };
+    auto configuration = test_configuration();
+    auto access_table = app::access::load_access_table(configuration.service.origin).value();
+    context.program = app::AppContext { std::move(configuration), std::move(access_table) };
     platform::Builder builder("0123456789abcdefghij");
     builder.set_setup(std::move(setup));
     auto built = std::move(builder).build(std::move(context), std::move(recording));
