@@ -148,6 +148,13 @@ def downloads(server, request):
     return response
 
 
+def attachment(server, request):
+    """A small file that the web view is to download rather than show."""
+    response = serve_file(os.path.join(APP_DIR, "prueba-web.txt"), cache="no-store")
+    response.headers["Content-Disposition"] = 'attachment; filename="prueba-web.txt"'
+    return response
+
+
 def event(server, request):
     return Response(204)
 
@@ -165,6 +172,7 @@ ROUTES = [
     ("GET", "/descargas/", downloads),
     ("POST", "/__demo/event", event),
     ("GET", "/__demo/requests", requests_so_far),
+    ("GET", "/__demo/adjunto", attachment),
 ]
 
 # Reading the log must not add to it, or every look at the log would change it.

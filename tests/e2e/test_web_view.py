@@ -1,0 +1,187 @@
+"""The web view as a browser's user knows it, in the real program: zoom keys and Ctrl + wheel,
+the find bar, the prompt before a page gets the camera and the microphone (WebKit's fake devices
+in the test build), and downloads saved to the Downloads folder without overwriting."""
+
+import json
+import os
+import shutil
+import subprocess
+
+import pytest
+
+import harness
+
+# Sends the service's application on to the test page as soon as it starts loading.
+TO_TEST_PAGE = r"""
+if (location.protocol === "https:" && (location.pathname === "/app/" || location.pathname === "/app/index.html"))
+  location.replace("/app/prueba-web.html");
+"""
+
+PROMPT_TITLE = "^Permiso$"
+
+
+@pytest.fixture
+def window_manager(display):
+    """openbox on the test's display: keyboard focus and dialogs need a window manager."""
+    if not shutil.which("openbox"):
+        pytest.skip("openbox is not installed")
+    process = subprocess.Popen(["openbox", "--sm-disable"], env={"PATH": "/usr/bin:/bin", "DISPLAY": display},
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    harness.wait_until(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in
+                       harness.x_run(display, ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]).stdout,
+                       10, "openbox to manage the display")
+    yield process
+    harness.stop_process_tree(process)
+
+
+def start_on_test_page(launch_velka, demo, display, env=None):
+    environment = {"VELKA_TEST_PAGE_SCRIPT": TO_TEST_PAGE}
+    environment.update(env or {})
+    run = launch_velka(env=environment)
+    demo.wait_for_event("load", lambda event: event.get("href", "").endswith("/app/prueba-web.html"), timeout=30)
+    window = harness.find_window(display)
+    return run, window
+
+
+def active_window(display):
+    output = harness.x_run(display, ["xdotool", "getactivewindow"]).stdout.strip()
+    return int(output) if output.isdigit() else None
+
+
+def focus(display, window):
+    harness.x_run(display, ["xdotool", "windowactivate", "--sync", str(window)])
+    harness.wait_until(lambda: active_window(display) == window, 10, "the window to have the focus")
+
+
+def key(display, window, *keys):
+    focus(display, window)
+    harness.x_run(display, ["xdotool", "key", "--clearmodifiers", "--delay", "60"] + list(keys))
+
+
+def type_text(display, window, text):
+    focus(display, window)
+    harness.x_run(display, ["xdotool", "type", "--delay", "60", text])
+
+
+def latest_metrics(demo):
+    found = demo.events("metrics") + demo.events("load")
+    return max(found, key=lambda event: event["time"]) if found else None
+
+
+def wait_for_zoom(demo, base_width, level, what):
+    """The page's latest measures once they show the zoom level: this engine keeps
+    devicePixelRatio at 1 and zooms by narrowing the viewport in CSS pixels."""
+    def zoomed():
+        measures = latest_metrics(demo)
+        if measures and abs(base_width / measures["viewportWidth"] - level) < 0.01:
+            return measures
+        return None
+    return harness.wait_until(zoomed, 10, what)
+
+
+def test_zoom_keys_and_ctrl_wheel_change_what_the_page_measures(launch_velka, demo, display, window_manager):
+    run, window = start_on_test_page(launch_velka, demo, display)
+    base = harness.wait_until(lambda: latest_metrics(demo), 10, "the page's first measures")["viewportWidth"]
+
+    steps = [
+        (["ctrl+plus"], 1.1, "Ctrl+plus zooming in one step"),
+        (["ctrl+equal", "ctrl+KP_Add"], 1.5, "Ctrl+equal and Ctrl+KP_Add two steps more"),
+        (["ctrl+0"], 1.0, "Ctrl+0 back to 100 %"),
+        (["ctrl+minus", "ctrl+KP_Subtract"], 0.8, "Ctrl+minus and Ctrl+KP_Subtract two steps out"),
+        (["ctrl+minus"] * 6, 0.5, "zooming out stopping at 50 %"),
+        (["ctrl+0"], 1.0, "Ctrl+0 back to 100 % before the wheel"),
+    ]
+    for keys, level, what in steps:
+        key(display, window, *keys)
+        wait_for_zoom(demo, base, level, what)
+
+    x, y, width, height = harness.window_geometry(display, window)
+    harness.x_run(display, ["xdotool", "mousemove", str(x + width // 2), str(y + height // 2)])
+    harness.x_run(display, ["xdotool", "keydown", "ctrl", "click", "4", "keyup", "ctrl"])
+    wait_for_zoom(demo, base, 1.1, "Ctrl + wheel up zooming in one step")
+    harness.x_run(display, ["xdotool", "keydown", "ctrl", "click", "5", "click", "5", "keyup", "ctrl"])
+    wait_for_zoom(demo, base, 0.9, "Ctrl + wheel down zooming out two steps")
+    assert run.running()
+
+
+def test_find_bar_finds_the_text_and_escape_clears_it(launch_velka, demo, display, window_manager, tmp_path):
+    run, window = start_on_test_page(launch_velka, demo, display)
+    key(display, window, "ctrl+f")
+    type_text(display, window, "ORNITORRINCO")
+    demo.wait_for_event("selection", lambda event: event["text"].lower() == "ornitorrinco")
+    found = harness.screenshot(display, str(tmp_path / "find-open.png"))
+
+    key(display, window, "Escape")
+    # The page has the focus back: its own keys reach it again.
+    key(display, window, "p")
+    demo.wait_for_event("permissions")
+    closed = harness.screenshot(display, str(tmp_path / "find-closed.png"))
+    print("screenshots:", found, closed)
+    assert run.running()
+
+
+def media_results(demo):
+    return [event for event in demo.events("media")]
+
+
+def wait_for_media_result(demo, count):
+    return harness.wait_until(lambda: media_results(demo)[count - 1] if len(media_results(demo)) >= count else None,
+                              15, "%d answers to getUserMedia" % count)
+
+
+def test_blocking_the_camera_rejects_and_is_kept_for_the_run(launch_velka, demo, display, window_manager, tmp_path):
+    run, window = start_on_test_page(launch_velka, demo, display, env={"VELKA_TEST_MOCK_CAPTURE": "1"})
+    key(display, window, "c")
+    prompt = harness.find_window(display, PROMPT_TITLE)
+    print("screenshot:", harness.screenshot(display, str(tmp_path / "prompt.png")))
+    # "Bloquear" is the default answer.
+    key(display, prompt, "Return")
+    answer = wait_for_media_result(demo, 1)
+    assert answer["result"] == "rejected" and answer["error"] == "NotAllowedError"
+
+    key(display, window, "p")
+    states = demo.wait_for_event("permissions")
+    assert (states["camera"], states["microphone"]) == ("denied", "denied")
+
+    key(display, window, "c")
+    answer = wait_for_media_result(demo, 2)
+    assert answer["result"] == "rejected"
+    assert not harness.x_run(display, ["xdotool", "search", "--onlyvisible", "--name", PROMPT_TITLE]).stdout.strip()
+    assert run.running()
+
+
+def test_allowing_the_camera_resolves_and_is_kept_for_the_run(launch_velka, demo, display, window_manager):
+    run, window = start_on_test_page(launch_velka, demo, display, env={"VELKA_TEST_MOCK_CAPTURE": "1"})
+    key(display, window, "p")
+    states = demo.wait_for_event("permissions")
+    assert (states["camera"], states["microphone"]) == ("prompt", "prompt")
+
+    key(display, window, "c")
+    prompt = harness.find_window(display, PROMPT_TITLE)
+    key(display, prompt, "Tab", "Return")
+    answer = wait_for_media_result(demo, 1)
+    assert answer == dict(answer, result="resolved", tracks=["audio", "video"])
+
+    key(display, window, "c")
+    assert wait_for_media_result(demo, 2)["result"] == "resolved"
+    assert not harness.x_run(display, ["xdotool", "search", "--onlyvisible", "--name", PROMPT_TITLE]).stdout.strip()
+    assert run.running()
+
+
+def test_downloads_go_to_the_downloads_folder_without_overwriting(launch_velka, demo, display, window_manager, home):
+    folder = os.path.join(home, "Descargas")
+    with open(os.path.join(home, ".config", "user-dirs.dirs"), "w") as dirs:
+        dirs.write('XDG_DOWNLOAD_DIR="$HOME/Descargas"\n')
+    run, window = start_on_test_page(launch_velka, demo, display)
+    expected = demo.get("/__demo/adjunto")
+
+    key(display, window, "d")
+    first = os.path.join(folder, "prueba-web.txt")
+    harness.wait_until(lambda: os.path.isfile(first) and open(first, "rb").read() == expected, 15, "the first download")
+    key(display, window, "d")
+    second = os.path.join(folder, "prueba-web (1).txt")
+    harness.wait_until(lambda: os.path.isfile(second) and open(second, "rb").read() == expected, 15,
+                       "the second download beside the first")
+    assert sorted(os.listdir(folder)) == ["prueba-web (1).txt", "prueba-web.txt"]
+    assert not os.path.exists(os.path.join(home, "Downloads"))
+    assert run.running()
