@@ -13,7 +13,7 @@ packages=(
   # unit tests, sanitizers, fuzzing, benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # end-to-end tests: display, bus, desktop peers, fixtures
-  xvfb xauth xdotool x11-utils xclip imagemagick dbus dbus-x11 python3-dbusmock python3-gi python3-pytest
+  xvfb xauth xdotool x11-utils xclip imagemagick dbus python3-dbusmock python3-gi python3-pytest
   minisign openssl curl procps psmisc locales openbox strace
   # packaging and its checks
   dpkg-dev desktop-file-utils appstream lintian

@@ -7,6 +7,22 @@
 
 namespace velka::platform::linux_backend {
 
+// A session bus address that leads nowhere makes the web engine's sandbox fail to start its bus
+// proxy, and the engine then aborts. The program runs without a bus in that case, as it does when
+// none is configured: the address is dropped before any web process starts. Only the main
+// thread exists at this point, so changing the environment is safe.
+static void forget_unreachable_session_bus()
+{
+    if (!g_getenv("DBUS_SESSION_BUS_ADDRESS"))
+        return;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (bus) {
+        g_object_unref(bus);
+        return;
+    }
+    g_unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
 Result<std::unique_ptr<LinuxBackend>> LinuxBackend::create(std::string const& program_name)
 {
     g_set_prgname(program_name.c_str());
@@ -15,6 +31,7 @@ Result<std::unique_ptr<LinuxBackend>> LinuxBackend::create(std::string const& pr
     // The windows' class is the program name as it stands, so that the desktop entry's
     // StartupWMClass matches it exactly.
     gdk_set_program_class(program_name.c_str());
+    forget_unreachable_session_bus();
     return std::unique_ptr<LinuxBackend>(new LinuxBackend());
 }
 
