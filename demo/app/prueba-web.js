@@ -81,6 +81,12 @@
       document.getElementById("descarga").click();
     } else if (evento.key === "p") {
       informaPermisos();
+    } else if (evento.key === "e") {
+      evento.preventDefault();
+      var borrador = document.getElementById("borrador");
+      borrador.focus();
+      borrador.setSelectionRange(borrador.value.length, borrador.value.length);
+      informa({ kind: "draft-focused" });
     }
   });
 

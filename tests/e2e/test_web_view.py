@@ -185,3 +185,28 @@ def test_downloads_go_to_the_downloads_folder_without_overwriting(launch_velka, 
     assert sorted(os.listdir(folder)) == ["prueba-web (1).txt", "prueba-web.txt"]
     assert not os.path.exists(os.path.join(home, "Downloads"))
     assert run.running()
+
+
+def red_pixels(path, box):
+    """How many red pixels a screenshot has inside box (x, y, width, height); the engine draws
+    its dotted spelling marks in a light red that nothing else on the test page has."""
+    x, y, width, height = box
+    crop = "%dx%d+%d+%d" % (width, height, x, y)
+    output = subprocess.run(["convert", path, "-crop", crop, "+repage", "-fx", "(r>0.9&&g<0.75&&b<0.75)?1:0",
+                             "-format", "%[fx:mean*w*h]", "info:"], capture_output=True, text=True, timeout=60).stdout
+    return float(output or 0)
+
+
+def test_misspelt_words_in_a_text_field_are_underlined(launch_velka, demo, display, window_manager, tmp_path):
+    run, window = start_on_test_page(launch_velka, demo, display)
+    box = harness.window_geometry(display, window)
+    before = harness.screenshot(display, str(tmp_path / "spelling-before.png"))
+    key(display, window, "e")
+    demo.wait_for_event("draft-focused")
+    type_text(display, window, " ornitorinco mensage ")
+    shot = str(tmp_path / "spelling.png")
+    harness.wait_until(lambda: red_pixels(harness.screenshot(display, shot), box) > 20, 10,
+                       "a red underline under the misspelt words")
+    print("screenshots:", before, shot)
+    assert red_pixels(before, box) == 0
+    assert run.running()
