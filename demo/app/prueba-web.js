@@ -35,9 +35,13 @@
   var seleccionAnterior = "";
   document.addEventListener("selectionchange", function () {
     var seleccion = String(window.getSelection());
-    if (seleccion !== seleccionAnterior) {
-      seleccionAnterior = seleccion;
-      informa({ kind: "selection", text: seleccion });
+    var nodo = window.getSelection().anchorNode;
+    var elemento = nodo && nodo.nodeType === Node.TEXT_NODE ? nodo.parentElement : nodo;
+    var datos = { kind: "selection", text: seleccion, element: elemento && elemento.id ? elemento.id : null };
+    var clave = datos.element + "|" + seleccion;
+    if (clave !== seleccionAnterior) {
+      seleccionAnterior = clave;
+      informa(datos);
     }
   });
 

@@ -108,8 +108,23 @@ def test_find_bar_finds_the_text_and_escape_clears_it(launch_velka, demo, displa
     run, window = start_on_test_page(launch_velka, demo, display)
     key(display, window, "ctrl+f")
     type_text(display, window, "ORNITORRINCO")
-    demo.wait_for_event("selection", lambda event: event["text"].lower() == "ornitorrinco")
+    demo.wait_for_event("selection", lambda event: event["element"] == "texto-buscable")
     found = harness.screenshot(display, str(tmp_path / "find-open.png"))
+
+    # Three matches in three cases; Enter and Shift+Enter go both ways and wrap around.
+    moves = [
+        ("Return", "texto-repetido"),
+        ("Return", "texto-tercero"),
+        ("Return", "texto-buscable"),
+        ("shift+Return", "texto-tercero"),
+        ("shift+Return", "texto-repetido"),
+    ]
+    for keys, element in moves:
+        seen = len(demo.events("selection"))
+        key(display, window, keys)
+        latest = harness.wait_until(lambda: len(demo.events("selection")) > seen and demo.events("selection")[-1]["text"]
+                                    and demo.events("selection")[-1], 10, "the selection to move after %s" % keys)
+        assert latest["element"] == element, keys
 
     key(display, window, "Escape")
     # The page has the focus back: its own keys reach it again.
