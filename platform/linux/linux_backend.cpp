@@ -7,11 +7,13 @@
 
 namespace velka::platform::linux_backend {
 
-// A session bus address that leads nowhere makes the web engine's sandbox fail to start its bus
-// proxy, and the engine then aborts. The program runs without a bus in that case, as it does when
-// none is configured: the address is dropped before any web process starts. Only the main
-// thread exists at this point, so changing the environment is safe.
-static void forget_unreachable_session_bus()
+// A session bus address whose folder does not exist makes the web engine's sandbox fail to start
+// its bus proxy, and the engine then aborts. Such an address is replaced by one that fails the
+// same way, without a bus, but lies in a folder that exists and that only the user may write to (so
+// that nobody else can put a bus there). Dropping the address instead would
+// let the bus library start a bus of its own for the display, which the program must not do.
+// Only the main thread exists at this point, so changing the environment is safe.
+static void replace_unreachable_session_bus()
 {
     if (!g_getenv("DBUS_SESSION_BUS_ADDRESS"))
         return;
@@ -20,7 +22,12 @@ static void forget_unreachable_session_bus()
         g_object_unref(bus);
         return;
     }
-    g_unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    char const* private_folder = g_get_user_runtime_dir();
+    g_mkdir_with_parents(private_folder, 0700);
+    gchar* nowhere = g_build_filename(private_folder, "velka-no-session-bus", nullptr);
+    std::string address = std::string("unix:path=") + nowhere;
+    g_free(nowhere);
+    g_setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), TRUE);
 }
 
 Result<std::unique_ptr<LinuxBackend>> LinuxBackend::create(std::string const& program_name)
@@ -31,7 +38,7 @@ Result<std::unique_ptr<LinuxBackend>> LinuxBackend::create(std::string const& pr
     // The windows' class is the program name as it stands, so that the desktop entry's
     // StartupWMClass matches it exactly.
     gdk_set_program_class(program_name.c_str());
-    forget_unreachable_session_bus();
+    replace_unreachable_session_bus();
     return std::unique_ptr<LinuxBackend>(new LinuxBackend());
 }
 
