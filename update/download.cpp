@@ -1,5 +1,6 @@
 #include "update/download.h"
 
+#include "lib/byte_buffer/prefaulting_appender.h"
 #include "update/background_hasher.h"
 #include "update/content_length.h"
 #include "update/status_reason.h"
@@ -15,6 +16,8 @@ namespace {
 // Reserving the announced length up front keeps the peak memory at the file's size; a length
 // beyond this is not trusted enough to reserve, and the buffer grows as the data arrives.
 std::uint64_t const largest_reservation = std::uint64_t(4) << 30;
+
+std::size_t const hash_batch_size = std::size_t(1) << 20;
 
 class DownloadResponse final : public HttpResponseHandler {
 public:
@@ -41,21 +44,26 @@ public:
                 // The buffer then grows as the data arrives; the announced length may be a lie.
             }
         }
+        m_appender.emplace(m_buffer);
         return BodyAction::Read;
     }
 
     Result<> on_body(std::span<std::uint8_t const> chunk) override
     {
-        auto start = m_buffer.size();
         // Growing the buffer moves it, so the hasher must be done with the old place first.
-        if (start + chunk.size() > m_buffer.capacity())
+        if (m_buffer.size() + chunk.size() > m_buffer.capacity()) {
+            hash_received();
             m_hasher.drain();
+        }
         try {
-            m_buffer.insert(m_buffer.end(), chunk.begin(), chunk.end());
+            m_appender->append(chunk);
         } catch (std::bad_alloc const&) {
             return failure("Not enough memory for the update file");
         }
-        m_hasher.hash(std::span(m_buffer).subspan(start));
+        // Handing the hasher a few large ranges instead of every small chunk spares the
+        // receiving thread a wake-up of the hasher per chunk.
+        if (m_buffer.size() - m_hashed_size >= hash_batch_size)
+            hash_received();
         if (m_on_chunk)
             m_on_chunk(chunk.size(), m_total);
         return {};
@@ -66,16 +74,29 @@ public:
     unsigned status() const { return m_status; }
     std::string const& reason() const { return m_reason; }
     std::vector<std::uint8_t>& buffer() { return m_buffer; }
-    minisign::FileHash finish_hash() { return m_hasher.finish(); }
+    minisign::FileHash finish_hash()
+    {
+        hash_received();
+        return m_hasher.finish();
+    }
 
 private:
+    void hash_received()
+    {
+        m_hasher.hash(std::span(m_buffer).subspan(m_hashed_size));
+        m_hashed_size = m_buffer.size();
+    }
+
     ChunkCallback const& m_on_chunk;
     bool m_has_head { false };
     unsigned m_status { 0 };
     std::string m_reason;
     std::optional<std::uint64_t> m_total;
     std::vector<std::uint8_t> m_buffer;
-    // Declared after the buffer, so that it stops before the buffer goes.
+    std::size_t m_hashed_size { 0 };
+    // Both are declared after the buffer, so that their threads stop before the buffer goes. The
+    // appender is made once the buffer has its reserved capacity to work ahead in.
+    std::optional<PrefaultingAppender> m_appender;
     BackgroundHasher m_hasher;
 };
 
