@@ -40,10 +40,10 @@ static Result<> set_up(platform::App& app)
     return shell::run_setup(app);
 }
 
-int main()
+// The program's facilities, in the order that decides their initialization, their run events and
+// their page scripts.
+static void register_facilities(platform::Builder& builder)
 {
-    std::string invocation_key = app::make_invocation_key();
-    platform::Builder builder(invocation_key);
     builder.add_facility(window::single_instance_facility(shell::activate_for_later_launch));
     builder.add_facility(window::window_state_facility(window::WindowStateSettings {}));
     builder.add_facility(bridge::opener_facility());
@@ -57,23 +57,35 @@ int main()
     if (char const* script = std::getenv("VELKA_TEST_PAGE_SCRIPT"); script && *script)
         builder.add_facility(platform::Facility { .name = "test-hooks", .page_script = script });
 #endif
+}
+
+// The context is built on a thread of its own with a large stack, and waited for.
+static platform::Context build_context(platform::Backend const& backend)
+{
+    std::optional<Result<platform::Context>> context;
+    auto started = platform::run_on_thread_with_stack(context_thread_stack_bytes,
+        [&] { context = app::build_application_context(backend); });
+    if (!started)
+        fail_start("unable to create thread with 8MiB stack: " + started.error().message);
+    if (!*context)
+        fail_start("the generated application context failed during creation: " + context->error().message);
+    return std::move(**context);
+}
+
+int main()
+{
+    platform::Builder builder(app::make_invocation_key());
+    register_facilities(builder);
     builder.set_setup(set_up);
 
+    // The shell's backend comes first: the context's icon is read through it, and without a
+    // display there is nothing to build.
     auto backend = platform::create_default_backend(build::app_id);
-    std::optional<Result<platform::Context>> context;
-    if (backend) {
-        auto started = platform::run_on_thread_with_stack(context_thread_stack_bytes,
-            [&] { context = app::build_application_context(**backend); });
-        if (!started)
-            fail_start("unable to create thread with 8MiB stack: " + started.error().message);
-        if (!context || !*context)
-            fail_start("the generated application context failed during creation: "
-                + (context ? context->error().message : std::string("no context")));
-    }
     if (!backend)
         fail_start("VELKA no pudo arrancar: " + backend.error().message);
+    platform::Context context = build_context(**backend);
 
-    auto app = std::move(builder).build(std::move(**context), std::move(*backend));
+    auto app = std::move(builder).build(std::move(context), std::move(*backend));
     if (!app)
         fail_start("VELKA no pudo arrancar: " + app.error().message);
 
