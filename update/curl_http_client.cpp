@@ -139,9 +139,21 @@ Result<std::unique_ptr<CurlHttpClient>> CurlHttpClient::create(std::filesystem::
         return client;
 
     auto extra = TRY(read_text_file(trust_certificate));
-    // A CA blob replaces curl's default bundle file, so the bundle is read here and the extra
-    // certificate appended to it: the system's roots stay trusted.
+    // A CA blob replaces curl's default bundle file. Where curl also knows a directory of the
+    // system's roots, that directory keeps them trusted: it is searched only for the issuer at
+    // hand, while a bundle is parsed whole for each request, which costs more than the rest of a
+    // small request. Without such a directory the bundle is read here and the extra certificate
+    // appended to it.
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    char* default_directory = nullptr;
+    if (easy && curl_easy_getinfo(easy.get(), CURLINFO_CAPATH, &default_directory) == CURLE_OK && default_directory) {
+        std::error_code error;
+        if (std::filesystem::is_directory(default_directory, error)) {
+            client->m_ca_directory = default_directory;
+            client->m_ca_bundle = std::move(extra);
+            return client;
+        }
+    }
     char* default_bundle = nullptr;
     if (easy && curl_easy_getinfo(easy.get(), CURLINFO_CAINFO, &default_bundle) == CURLE_OK && default_bundle) {
         auto system_roots = read_text_file(default_bundle);
@@ -187,6 +199,8 @@ Result<> CurlHttpClient::get(HttpRequest const& request, HttpResponseHandler& ha
     if (!m_ca_bundle.empty()) {
         curl_blob blob { m_ca_bundle.data(), m_ca_bundle.size(), CURL_BLOB_NOCOPY };
         curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob);
+        if (!m_ca_directory.empty())
+            curl_easy_setopt(handle, CURLOPT_CAPATH, m_ca_directory.c_str());
         if (m_native_roots)
             curl_easy_setopt(handle, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
     }

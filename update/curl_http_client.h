@@ -24,8 +24,11 @@ public:
 private:
     CurlHttpClient() = default;
 
-    // The system's roots followed by the extra certificate, in PEM; empty without one.
+    // The extra certificate in PEM, preceded by the system's roots when they come from no
+    // directory; empty without an extra certificate.
     std::string m_ca_bundle;
+    // The directory of the system's roots that is searched besides the extra certificate.
+    std::string m_ca_directory;
     // Set when the system's roots come from the operating system's store instead of a file.
     bool m_native_roots { false };
 };
