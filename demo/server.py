@@ -152,6 +152,10 @@ def attachment(server, request):
     """A small file that the web view is to download rather than show."""
     response = serve_file(os.path.join(APP_DIR, "prueba-web.txt"), cache="no-store")
     response.headers["Content-Disposition"] = 'attachment; filename="prueba-web.txt"'
+    # "?lento" sends it at a few bytes per second, so that a download is still running when the
+    # next one starts.
+    if "lento" in urllib.parse.parse_qs(request.query, keep_blank_values=True):
+        response.rate = 8
     return response
 
 

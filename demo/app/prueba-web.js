@@ -83,6 +83,8 @@
       pideCamara();
     } else if (evento.key === "d") {
       document.getElementById("descarga").click();
+    } else if (evento.key === "l") {
+      document.getElementById("descarga-lenta").click();
     } else if (evento.key === "p") {
       informaPermisos();
     } else if (evento.key === "e") {

@@ -79,6 +79,7 @@ PermissionPrompts::~PermissionPrompts()
         g_signal_handlers_disconnect_by_data(m_dialog, this);
         gtk_widget_destroy(m_dialog);
     }
+    g_signal_handlers_disconnect_by_data(m_web_view, this);
     for (auto& pending : m_pending) {
         webkit_permission_request_deny(pending.request);
         g_object_unref(pending.request);
@@ -169,7 +170,14 @@ void PermissionPrompts::show_next_prompt()
     gtk_dialog_set_default_response(GTK_DIALOG(m_dialog), GTK_RESPONSE_REJECT);
     gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(m_dialog), GTK_RESPONSE_REJECT));
     g_signal_connect(m_dialog, "response", G_CALLBACK(on_response), this);
+    g_signal_connect(m_dialog, "destroy", G_CALLBACK(on_dialog_destroyed), this);
     gtk_window_present(GTK_WINDOW(m_dialog));
+}
+
+// The dialog goes with its parent window, before the web view and this object do.
+void PermissionPrompts::on_dialog_destroyed(GtkWidget*, gpointer self)
+{
+    static_cast<PermissionPrompts*>(self)->m_dialog = nullptr;
 }
 
 void PermissionPrompts::on_response(GtkDialog* dialog, int response, gpointer self)

@@ -47,6 +47,7 @@ private:
     static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest*, gpointer self);
     static gboolean on_query_permission_state(WebKitWebView*, WebKitPermissionStateQuery*, gpointer self);
     static void on_response(GtkDialog*, int response, gpointer self);
+    static void on_dialog_destroyed(GtkWidget*, gpointer self);
 
     std::optional<PermissionAnswer> known_answer(Pending const&) const;
     void show_next_prompt();

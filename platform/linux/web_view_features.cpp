@@ -11,12 +11,11 @@
 
 namespace velka::platform::linux_backend {
 
-static constexpr char const features_key[] = "velka-web-view-features";
 static constexpr char const context_features_key[] = "velka-web-context-features";
 
 namespace {
 
-// Everything installed on one web view; it lives as long as the web view does.
+// Everything installed on one web view; it deletes itself when the web view is destroyed.
 class WebViewFeatures {
 public:
     WebViewFeatures(GtkWindow* window, GtkBox* layout, WebKitWebView* web_view)
@@ -30,10 +29,12 @@ public:
         // none of which use these keys.
         g_signal_connect(m_window, "key-press-event", G_CALLBACK(on_key_press), this);
         g_signal_connect(m_web_view, "scroll-event", G_CALLBACK(on_scroll), this);
+        g_signal_connect(m_web_view, "destroy", G_CALLBACK(on_destroy), this);
     }
 
     ~WebViewFeatures()
     {
+        g_signal_handlers_disconnect_by_data(m_web_view, this);
         g_signal_handlers_disconnect_by_data(m_window, this);
         g_object_unref(m_window);
     }
@@ -44,6 +45,8 @@ public:
 private:
     static gboolean on_key_press(GtkWidget*, GdkEventKey*, gpointer self);
     static gboolean on_scroll(GtkWidget*, GdkEventScroll*, gpointer self);
+    // The features go while the web view can still be asked to settle what they hold.
+    static void on_destroy(GtkWidget*, gpointer self) { delete static_cast<WebViewFeatures*>(self); }
 
     bool handle_control_key(guint keyval, bool shifted);
     void zoom_by_wheel(double steps);
@@ -159,8 +162,7 @@ void install_web_view_features(GtkWindow* window, GtkBox* layout, WebKitWebView*
     webkit_settings_set_enable_media_stream(settings, TRUE);
     webkit_settings_set_enable_webrtc(settings, TRUE);
     enable_mock_capture_for_tests(settings);
-    g_object_set_data_full(G_OBJECT(web_view), features_key, new WebViewFeatures(window, layout, web_view),
-        [](gpointer features) { delete static_cast<WebViewFeatures*>(features); });
+    new WebViewFeatures(window, layout, web_view);
 }
 
 void install_web_context_features(WebKitWebContext* context)

@@ -7,6 +7,7 @@ static constexpr guint find_options = WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEB
 
 FindBar::FindBar(WebKitWebView* web_view)
     : m_web_view(web_view)
+    , m_find_controller(WEBKIT_FIND_CONTROLLER(g_object_ref(webkit_web_view_get_find_controller(web_view))))
 {
     m_bar = GTK_SEARCH_BAR(g_object_ref_sink(gtk_search_bar_new()));
     m_entry = GTK_SEARCH_ENTRY(g_object_ref_sink(gtk_search_entry_new()));
@@ -22,19 +23,18 @@ FindBar::FindBar(WebKitWebView* web_view)
     g_signal_connect(m_entry, "previous-match", G_CALLBACK(on_previous_match), this);
     g_signal_connect(m_entry, "stop-search", G_CALLBACK(on_stop_search), this);
     g_signal_connect(m_bar, "notify::search-mode-enabled", G_CALLBACK(on_search_mode_changed), this);
+    g_signal_connect(m_find_controller, "found-text", G_CALLBACK(on_found_text), this);
+    g_signal_connect(m_find_controller, "failed-to-find-text", G_CALLBACK(on_failed_to_find_text), this);
 }
 
 FindBar::~FindBar()
 {
     g_signal_handlers_disconnect_by_data(m_entry, this);
     g_signal_handlers_disconnect_by_data(m_bar, this);
+    g_signal_handlers_disconnect_by_data(m_find_controller, this);
+    g_object_unref(m_find_controller);
     g_object_unref(m_entry);
     g_object_unref(m_bar);
-}
-
-WebKitFindController* FindBar::find_controller() const
-{
-    return webkit_web_view_get_find_controller(m_web_view);
 }
 
 void FindBar::open()
@@ -55,10 +55,31 @@ void FindBar::search_text()
 {
     char const* text = gtk_entry_get_text(GTK_ENTRY(m_entry));
     if (!text || !*text) {
-        webkit_find_controller_search_finish(find_controller());
+        webkit_find_controller_search_finish(m_find_controller);
+        show_failure(FindResult::Found);
         return;
     }
-    webkit_find_controller_search(find_controller(), text, find_options, G_MAXUINT);
+    webkit_find_controller_search(m_find_controller, text, find_options, G_MAXUINT);
+}
+
+// Text that the page does not hold turns the entry red, as in a browser.
+void FindBar::show_failure(FindResult result)
+{
+    GtkStyleContext* style = gtk_widget_get_style_context(GTK_WIDGET(m_entry));
+    if (result == FindResult::NotFound)
+        gtk_style_context_add_class(style, GTK_STYLE_CLASS_ERROR);
+    else
+        gtk_style_context_remove_class(style, GTK_STYLE_CLASS_ERROR);
+}
+
+void FindBar::on_found_text(WebKitFindController*, guint, gpointer self)
+{
+    static_cast<FindBar*>(self)->show_failure(FindResult::Found);
+}
+
+void FindBar::on_failed_to_find_text(WebKitFindController*, gpointer self)
+{
+    static_cast<FindBar*>(self)->show_failure(FindResult::NotFound);
 }
 
 void FindBar::on_search_changed(GtkSearchEntry*, gpointer self)
@@ -73,20 +94,20 @@ gboolean FindBar::on_entry_key_press(GtkWidget*, GdkEventKey* event, gpointer se
         return FALSE;
     auto* bar = static_cast<FindBar*>(self);
     if (event->state & GDK_SHIFT_MASK)
-        webkit_find_controller_search_previous(bar->find_controller());
+        webkit_find_controller_search_previous(bar->m_find_controller);
     else
-        webkit_find_controller_search_next(bar->find_controller());
+        webkit_find_controller_search_next(bar->m_find_controller);
     return TRUE;
 }
 
 void FindBar::on_next_match(GtkSearchEntry*, gpointer self)
 {
-    webkit_find_controller_search_next(static_cast<FindBar*>(self)->find_controller());
+    webkit_find_controller_search_next(static_cast<FindBar*>(self)->m_find_controller);
 }
 
 void FindBar::on_previous_match(GtkSearchEntry*, gpointer self)
 {
-    webkit_find_controller_search_previous(static_cast<FindBar*>(self)->find_controller());
+    webkit_find_controller_search_previous(static_cast<FindBar*>(self)->m_find_controller);
 }
 
 void FindBar::on_stop_search(GtkSearchEntry*, gpointer self)
@@ -100,7 +121,7 @@ void FindBar::on_search_mode_changed(GObject*, GParamSpec*, gpointer self)
     auto* bar = static_cast<FindBar*>(self);
     if (gtk_search_bar_get_search_mode(bar->m_bar))
         return;
-    webkit_find_controller_search_finish(bar->find_controller());
+    webkit_find_controller_search_finish(bar->m_find_controller);
     gtk_widget_grab_focus(GTK_WIDGET(bar->m_web_view));
 }
 

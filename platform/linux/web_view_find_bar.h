@@ -10,6 +10,11 @@ namespace velka::platform::linux_backend {
 // (Escape or its close button) takes the highlight away and gives the page the focus back.
 class FindBar {
 public:
+    enum class FindResult {
+        Found,
+        NotFound,
+    };
+
     explicit FindBar(WebKitWebView*);
     ~FindBar();
 
@@ -26,12 +31,15 @@ private:
     static void on_previous_match(GtkSearchEntry*, gpointer self);
     static void on_stop_search(GtkSearchEntry*, gpointer self);
     static void on_search_mode_changed(GObject*, GParamSpec*, gpointer self);
+    static void on_found_text(WebKitFindController*, guint match_count, gpointer self);
+    static void on_failed_to_find_text(WebKitFindController*, gpointer self);
 
-    WebKitFindController* find_controller() const;
     void search_text();
+    void show_failure(FindResult);
     void close();
 
     WebKitWebView* m_web_view { nullptr };
+    WebKitFindController* m_find_controller { nullptr };
     GtkSearchBar* m_bar { nullptr };
     GtkSearchEntry* m_entry { nullptr };
 };

@@ -197,7 +197,16 @@ def test_downloads_go_to_the_downloads_folder_without_overwriting(launch_velka, 
     second = os.path.join(folder, "prueba-web (1).txt")
     harness.wait_until(lambda: os.path.isfile(second) and open(second, "rb").read() == expected, 15,
                        "the second download beside the first")
-    assert sorted(os.listdir(folder)) == ["prueba-web (1).txt", "prueba-web.txt"]
+    # A slow download still running holds its name: the next one takes another.
+    key(display, window, "l")
+    demo.wait_for_request(lambda entry: entry["path"] == "/__demo/adjunto" and "lento" in entry["query"])
+    harness.wait_until(lambda: len(os.listdir(folder)) > 2, 10, "the slow download to begin")
+    key(display, window, "d")
+    for name in ("prueba-web (2).txt", "prueba-web (3).txt"):
+        path = os.path.join(folder, name)
+        harness.wait_until(lambda: os.path.isfile(path) and open(path, "rb").read() == expected, 15, name)
+    assert sorted(os.listdir(folder)) == ["prueba-web (1).txt", "prueba-web (2).txt", "prueba-web (3).txt",
+                                          "prueba-web.txt"]
     assert not os.path.exists(os.path.join(home, "Downloads"))
     assert run.running()
 
