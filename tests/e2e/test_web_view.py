@@ -2,7 +2,6 @@
 the find bar, the prompt before a page gets the camera and the microphone (WebKit's fake devices
 in the test build), and downloads saved to the Downloads folder without overwriting."""
 
-import json
 import os
 import shutil
 import subprocess
@@ -233,4 +232,16 @@ def test_misspelt_words_in_a_text_field_are_underlined(launch_velka, demo, displ
                        "a red underline under the misspelt words")
     print("screenshots:", before, shot)
     assert red_pixels(before, box) == 0
+    assert run.running()
+
+
+def test_a_dismissed_prompt_rejects_and_asks_again(launch_velka, demo, display, window_manager):
+    run, window = start_on_test_page(launch_velka, demo, display, env={"VELKA_TEST_MOCK_CAPTURE": "1"})
+    key(display, window, "c")
+    key(display, harness.find_window(display, PROMPT_TITLE), "Escape")
+    assert wait_for_media_result(demo, 1)["result"] == "rejected"
+
+    key(display, window, "c")
+    key(display, harness.find_window(display, PROMPT_TITLE), "Tab", "Return")
+    assert wait_for_media_result(demo, 2)["result"] == "resolved"
     assert run.running()
