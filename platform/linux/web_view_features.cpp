@@ -5,7 +5,6 @@
 #include "platform/linux/web_view_find_bar.h"
 #include "platform/linux/web_view_zoom.h"
 
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
