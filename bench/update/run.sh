@@ -6,12 +6,18 @@
 #  - download from a loopback HTTPS server: update_bench download (download + verification)
 #    against `curl -o /dev/null`; wall-time ratio = our time / curl time (target <= 1.15), the
 #    transfer alone, and our peak resident memory (target <= file size + 32 MiB).
-# Each figure is the median of RUNS runs (default 5). Usage: bench/update/run.sh [OUTPUT_DIR]
+# The hashing alone (the verification's pass over the bytes in memory) is printed beside the
+# transfer's rate: the download hashes on a second thread while the data arrives, so the hashing
+# must keep up with the transfer or it becomes the bottleneck.
+# Each figure is the median of RUNS runs (default 5). PIN, when set, prefixes every measured
+# command, for example PIN="taskset -c 8-11" to keep both sides on the same cores while other
+# work runs on the machine. Usage: bench/update/run.sh [OUTPUT_DIR]
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$repo/build-bench-update}
 runs=${RUNS:-5}
+pin=${PIN:-}
 size_mib=256
 
 # The updater's sources are compiled straight into the benchmark program, optimized as a release
@@ -44,9 +50,9 @@ wall() { /usr/bin/time -f "%e %M" "$@" 2>&1 >/dev/null | tail -n 1; }
 cat "$work/www/update.bin" > /dev/null
 
 for _ in $(seq "$runs"); do
-  wall minisign -V -q -p "$work/key.pub" -m "$work/www/update.bin" -x "$work/update.bin.minisig" | cut -d' ' -f1 >> "$work/minisign.times"
+  wall $pin minisign -V -q -p "$work/key.pub" -m "$work/www/update.bin" -x "$work/update.bin.minisig" | cut -d' ' -f1 >> "$work/minisign.times"
   /usr/bin/time -f "%e" -o "$work/time.last" \
-    "$bench" verify "$work/www/update.bin" "$work/update.bin.minisig" "$work/key.pub" >> "$work/verify.out"
+    $pin "$bench" verify "$work/www/update.bin" "$work/update.bin.minisig" "$work/key.pub" >> "$work/verify.out"
   cat "$work/time.last" >> "$work/verify.times"
 done
 minisign_s=$(median < "$work/minisign.times")
@@ -65,9 +71,9 @@ for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
 url="https://localhost:$(head -n 1 "$work/port")/update.bin"
 
 for _ in $(seq "$runs"); do
-  wall curl -s -o /dev/null --cacert "$work/cert.pem" "$url" | cut -d' ' -f1 >> "$work/curl.times"
+  wall $pin curl -s -o /dev/null --cacert "$work/cert.pem" "$url" | cut -d' ' -f1 >> "$work/curl.times"
   /usr/bin/time -f "%e %M" -o "$work/time.last" \
-    "$bench" download "$url" "$work/update.bin.minisig" "$work/key.pub" "$work/cert.pem" >> "$work/download.out"
+    $pin "$bench" download "$url" "$work/update.bin.minisig" "$work/key.pub" "$work/cert.pem" >> "$work/download.out"
   cat "$work/time.last" >> "$work/download.runs"
 done
 curl_s=$(median < "$work/curl.times")
@@ -79,4 +85,6 @@ echo "download of ${size_mib} MiB: curl ${curl_s} s, velka ${download_s} s (whol
   "wall-time ratio $(awk -v a="$download_s" -v b="$curl_s" 'BEGIN { printf "%.3f", a / b }') (target <= 1.15)"
 echo "download transfer alone (until the last chunk): ${transfer_s} s," \
   "ratio $(awk -v a="$transfer_s" -v b="$curl_s" 'BEGIN { printf "%.3f", a / b }')"
+echo "hashing alone: $(awk -v s="$verify_s" -v m="$size_mib" 'BEGIN { printf "%.0f", m * 1.048576 / s }') MB/s;" \
+  "transfer until the last chunk: $(awk -v s="$transfer_s" -v m="$size_mib" 'BEGIN { printf "%.0f", m * 1.048576 / s }') MB/s"
 echo "download peak memory: ${peak_kib} KiB (limit ${limit_kib} KiB = file + 32 MiB)"
