@@ -23,10 +23,11 @@ if [ ! -f "$key_dir/velka.key" ]; then
   minisign -G -W -p "$key_dir/velka.pub" -s "$key_dir/velka.key" >/dev/null
 fi
 
-step() { printf '\n== %s\n' "$*"; }
+started=$SECONDS
+step() { printf '\n== [%dm%02ds] %s\n' $(((SECONDS - started) / 60)) $(((SECONDS - started) % 60)) "$*"; }
 
 step "build (test settings: the demo service at https://localhost:$port)"
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B build-test -G Ninja \
   -DVELKA_SERVICE_ORIGIN="https://localhost:$port" -DVELKA_TRUST_CERT="$cert_dir/cert.pem" \
   -DVELKA_UPDATE_PUBKEY="$(base64 -w0 "$key_dir/velka.pub")" -DVELKA_E2E_UPDATE_KEY="$key_dir/velka.key" \
   -DVELKA_TEST_HOOKS=ON -DVELKA_E2E_PORT="$port" >/dev/null
