@@ -4,9 +4,8 @@
 "use strict";
 
 const assert = require("node:assert/strict");
-const { execFileSync } = require("node:child_process");
 const { after, afterEach, before, beforeEach, describe, test } = require("node:test");
-const { chromium } = require("playwright-core");
+const { launchChromium } = require("./browser.js");
 const { startBootServer, FakeService } = require("./servers.js");
 
 const TEXTS = {
@@ -32,12 +31,8 @@ let context;
 let page;
 let problems;
 
-function chromiumOnPath() {
-  return execFileSync("sh", ["-c", "command -v chromium"], { encoding: "utf8" }).trim();
-}
-
 before(async () => {
-  browser = await chromium.launch({ executablePath: chromiumOnPath() });
+  browser = await launchChromium();
 });
 
 after(async () => {

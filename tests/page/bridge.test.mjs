@@ -2,12 +2,13 @@
 // the notification script and the link script, with a test transport in place of the host.
 
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, beforeEach, afterEach, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
+import browserModule from "./browser.js";
+
+const { launchChromium } = browserModule;
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..", "..");
 // The shell's own scripts and the program's facilities' scripts.
@@ -56,12 +57,8 @@ let context;
 let page;
 let sent;
 
-function chromiumOnPath() {
-  return execFileSync("sh", ["-c", "command -v chromium"], { encoding: "utf8" }).trim();
-}
-
 before(async () => {
-  browser = await chromium.launch({ executablePath: chromiumOnPath() });
+  browser = await launchChromium();
 });
 
 after(async () => {
