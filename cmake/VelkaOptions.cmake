@@ -12,6 +12,8 @@ option(VELKA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitize
 if(VELKA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  add_library(velka_sanitizer_options OBJECT ${CMAKE_SOURCE_DIR}/cmake/sanitizer_options.cpp)
+  link_libraries(velka_sanitizer_options)
 endif()
 
 # velka_library(NAME SOURCES ... [DEPS ...]) declares one static library of a layer.

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds VELKA and runs every test: unit tests (also under AddressSanitizer and
-# UndefinedBehaviorSanitizer), page tests in Chromium, end-to-end tests of the real program under
-# Xvfb against the local demo service, the portability build with mingw-w64, and a short run of
-# every fuzz target. Usage: bash scripts/test.sh   (as root, or with sudo available)
+# Builds VELKA and runs every test: unit tests, page tests in Chromium, end-to-end tests of the real
+# program under Xvfb against the local demo service and the package test, all on one build with
+# AddressSanitizer and UndefinedBehaviorSanitizer; then the portability build with mingw-w64, and a
+# short run of every fuzz target. Usage: bash scripts/test.sh   (as root, or with sudo available)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -26,20 +26,15 @@ fi
 started=$SECONDS
 step() { printf '\n== [%dm%02ds] %s\n' $(((SECONDS - started) / 60)) $(((SECONDS - started) % 60)) "$*"; }
 
-step "build (test settings: the demo service at https://localhost:$port)"
-cmake -S . -B build-test -G Ninja \
+step "build with the sanitizers (test settings: the demo service at https://localhost:$port)"
+cmake -S . -B build-test -G Ninja -DVELKA_SANITIZE=ON \
   -DVELKA_SERVICE_ORIGIN="https://localhost:$port" -DVELKA_TRUST_CERT="$cert_dir/cert.pem" \
   -DVELKA_UPDATE_PUBKEY="$(base64 -w0 "$key_dir/velka.pub")" -DVELKA_E2E_UPDATE_KEY="$key_dir/velka.key" \
   -DVELKA_TEST_HOOKS=ON -DVELKA_E2E_PORT="$port" >/dev/null
 cmake --build build-test -j "$jobs"
 
-step "unit, page and end-to-end tests"
-(cd build-test && ctest --output-on-failure -j "$jobs")
-
-step "unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -G Ninja -DVELKA_SANITIZE=ON >/dev/null
-cmake --build build-asan -j "$jobs" --target velka_unit_tests
-(cd build-asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest -L unit --output-on-failure -j "$jobs")
+step "unit, page, end-to-end and package tests"
+(cd build-test && UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$jobs")
 
 step "portability: the code outside platform/linux compiles with mingw-w64"
 cmake -S . -B build-mingw -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null

@@ -1,0 +1,7 @@
+// Linked into every program of a sanitizer build. The system libraries under the program (GTK,
+// fontconfig, the web engine) keep allocations until the process ends, which the leak checker
+// would report on every run; the address and undefined-behaviour checks stay on.
+extern "C" char const* __asan_default_options()
+{
+    return "detect_leaks=0";
+}
