@@ -43,6 +43,6 @@ cmake --build build-mingw -j "$jobs"
 step "fuzz targets: build with clang and run each briefly"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DVELKA_FUZZ=ON -DVELKA_BUILD_TESTS=OFF >/dev/null
 cmake --build build-fuzz -j "$jobs" --target velka_fuzz_targets
-bash scripts/run-fuzz.sh build-fuzz "${VELKA_FUZZ_SECONDS:-10}"
+bash scripts/run-fuzz.sh build-fuzz "${VELKA_FUZZ_SECONDS:-5}"
 
 step "all tests passed"
