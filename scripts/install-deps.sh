@@ -14,7 +14,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # end-to-end tests: display, bus, desktop peers, fixtures
   xvfb xauth xdotool x11-utils xclip imagemagick dbus python3-dbusmock python3-gi python3-pytest
-  minisign openssl curl procps psmisc locales openbox strace
+  minisign openssl curl procps psmisc locales openbox strace hunspell-es hunspell-en-us
   # packaging and its checks
   dpkg-dev desktop-file-utils appstream lintian
   # page tests
