@@ -122,6 +122,8 @@ LinuxWindow::LinuxWindow(LinuxBackend& backend, WindowAttributes const& attribut
 
 LinuxWindow::~LinuxWindow()
 {
+    if (m_geometry_timer)
+        g_source_remove(m_geometry_timer);
     m_backend.forget_window(this);
     if (!m_destroyed) {
         g_signal_handlers_disconnect_by_data(m_window, this);
@@ -143,7 +145,13 @@ int LinuxWindow::scale() const
 
 gboolean LinuxWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self)
 {
-    static_cast<LinuxWindow*>(self)->deliver(WindowCloseRequested {});
+    auto* window = static_cast<LinuxWindow*>(self);
+    // A geometry that has not settled yet is the window's last one: it goes first.
+    if (window->m_geometry_timer) {
+        g_source_remove(window->m_geometry_timer);
+        deliver_settled_geometry(window);
+    }
+    window->deliver(WindowCloseRequested {});
     return FALSE;
 }
 
@@ -156,6 +164,11 @@ void LinuxWindow::on_destroy(GtkWidget*, gpointer self)
     window->deliver(WindowDestroyed {});
 }
 
+// A window manager may move a window in several steps for one change (maximizing moves the frame,
+// then the window without its borders). The geometry is reported once it has settled, so that one
+// change of the user's is one move: "the place before the last move" is then the place before it.
+static constexpr guint geometry_settle_ms = 50;
+
 gboolean LinuxWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self)
 {
     auto* window = static_cast<LinuxWindow*>(self);
@@ -165,8 +178,19 @@ gboolean LinuxWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpointe
     int x = 0;
     int y = 0;
     gtk_window_get_position(window->m_window, &x, &y);
-    PhysicalPosition position { x * scale, y * scale };
-    PhysicalSize size { static_cast<std::uint32_t>(event->width * scale), static_cast<std::uint32_t>(event->height * scale) };
+    window->m_pending_position = { x * scale, y * scale };
+    window->m_pending_size = { static_cast<std::uint32_t>(event->width * scale), static_cast<std::uint32_t>(event->height * scale) };
+    if (!window->m_geometry_timer)
+        window->m_geometry_timer = g_timeout_add(geometry_settle_ms, deliver_settled_geometry, window);
+    return FALSE;
+}
+
+gboolean LinuxWindow::deliver_settled_geometry(gpointer self)
+{
+    auto* window = static_cast<LinuxWindow*>(self);
+    window->m_geometry_timer = 0;
+    PhysicalPosition const position = window->m_pending_position;
+    PhysicalSize const size = window->m_pending_size;
     if (position != window->m_last_position) {
         window->m_last_position = position;
         window->deliver(WindowMoved { position });
@@ -175,7 +199,7 @@ gboolean LinuxWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpointe
         window->m_last_size = size;
         window->deliver(WindowResized { size });
     }
-    return FALSE;
+    return G_SOURCE_REMOVE;
 }
 
 gboolean LinuxWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self)

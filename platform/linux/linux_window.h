@@ -53,6 +53,7 @@ private:
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
     static void on_destroy(GtkWidget*, gpointer self);
     static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
+    static gboolean deliver_settled_geometry(gpointer self);
     static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer self);
     static gboolean on_script_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer self);
 
@@ -69,6 +70,9 @@ private:
     GdkWindowState m_state { GdkWindowState(0) };
     PhysicalPosition m_last_position { INT32_MIN, INT32_MIN };
     PhysicalSize m_last_size;
+    PhysicalPosition m_pending_position;
+    PhysicalSize m_pending_size;
+    guint m_geometry_timer { 0 };
 };
 
 }
