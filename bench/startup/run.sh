@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds VELKA (Release, for the demo service) and the bare baseline, then runs the start-up and
 # memory benchmark. Usage: bash bench/startup/run.sh [ROUNDS]
+# BARE_ENV="BARE_ACCELERATION=never BARE_SANDBOX=1" gives the baseline the program's own settings.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -15,4 +16,4 @@ assets=$build/bench-assets
 rm -rf "$assets" && cp -r arranque "$assets"
 sed -i "s#@SERVICE_ORIGIN@#https://localhost:$port#" "$assets/arranque.js"
 /usr/bin/python3 bench/startup/run.py --velka "$build/velka" --bare "$build/bench_bare_webview" \
-  --assets "$assets" --port "$port" --cert-dir "$cert_dir" --rounds "${1:-7}" ${BARE_ENV:+--bare-env "$BARE_ENV"}
+  --assets "$assets" --port "$port" --cert-dir "$cert_dir" --rounds "${1:-7}" $(for e in ${BARE_ENV:-}; do printf -- "--bare-env %s " "$e"; done)
