@@ -11,6 +11,8 @@ Environment:
 """
 
 import os
+import shutil
+import subprocess
 
 import pytest
 
@@ -91,3 +93,19 @@ def launch_velka(display, session_bus, home, tmp_path, locales):
     yield launch
     for run in reversed(runs):
         run.stop()
+
+
+@pytest.fixture
+def window_manager(display, home):
+    """openbox on the test's display: minimizing, maximizing, focus and dialogs need a window
+    manager."""
+    program = shutil.which("openbox", path="/usr/bin:/bin")
+    if not program:
+        pytest.skip("openbox is not installed")
+    process = subprocess.Popen([program, "--sm-disable"], env={"PATH": "/usr/bin:/bin", "DISPLAY": display, "HOME": home},
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    harness.wait_until(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in
+                       harness.x_run(display, ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]).stdout,
+                       10, "openbox to manage the display")
+    yield process
+    harness.stop_process_tree(process)

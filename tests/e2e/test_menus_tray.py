@@ -5,7 +5,6 @@ handler that the test registers in the run's own XDG folders."""
 
 import os
 import re
-import shutil
 import subprocess
 import textwrap
 import time
@@ -83,20 +82,6 @@ HANDLER_ENTRY = textwrap.dedent("""\
     MimeType=x-scheme-handler/https;x-scheme-handler/mailto;
     NoDisplay=true
 """)
-
-
-@pytest.fixture
-def window_manager(display):
-    """openbox on the test's display: minimizing and focus need a window manager."""
-    if not shutil.which("openbox"):
-        pytest.skip("openbox is not installed")
-    process = subprocess.Popen(["openbox", "--sm-disable"], env={"PATH": "/usr/bin:/bin", "DISPLAY": display},
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-    harness.wait_until(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in
-                       harness.x_run(display, ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]).stdout,
-                       10, "openbox to manage the display")
-    yield process
-    harness.stop_process_tree(process)
 
 
 class Watcher:

@@ -3,10 +3,7 @@ the find bar, the prompt before a page gets the camera and the microphone (WebKi
 in the test build), and downloads saved to the Downloads folder without overwriting."""
 
 import os
-import shutil
 import subprocess
-
-import pytest
 
 import harness
 
@@ -17,20 +14,6 @@ if (location.protocol === "https:" && (location.pathname === "/app/" || location
 """
 
 PROMPT_TITLE = "^Permiso$"
-
-
-@pytest.fixture
-def window_manager(display):
-    """openbox on the test's display: keyboard focus and dialogs need a window manager."""
-    if not shutil.which("openbox"):
-        pytest.skip("openbox is not installed")
-    process = subprocess.Popen(["openbox", "--sm-disable"], env={"PATH": "/usr/bin:/bin", "DISPLAY": display},
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-    harness.wait_until(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in
-                       harness.x_run(display, ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]).stdout,
-                       10, "openbox to manage the display")
-    yield process
-    harness.stop_process_tree(process)
 
 
 def start_on_test_page(launch_velka, demo, display, env=None):

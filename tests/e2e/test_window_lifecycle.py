@@ -5,8 +5,6 @@ import ctypes
 import glob
 import json
 import os
-import shutil
-import subprocess
 import time
 
 import pytest
@@ -15,21 +13,6 @@ import harness
 
 STATE_FILE_NAME = ".window-state.json"
 MAXIMIZED_ATOMS = ("_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ")
-
-
-@pytest.fixture
-def window_manager(display, home):
-    """openbox on the test's display: maximizing needs a window manager."""
-    program = shutil.which("openbox", path="/usr/bin:/bin")
-    if not program:
-        pytest.skip("openbox is not installed")
-    process = subprocess.Popen([program], env={"PATH": "/usr/bin:/bin", "DISPLAY": display, "HOME": home},
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-    harness.wait_until(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in
-                       harness.x_run(display, ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]).stdout,
-                       10, "openbox to manage the display")
-    yield
-    harness.stop_process_tree(process)
 
 
 def state_files(home):
