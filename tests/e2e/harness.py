@@ -381,6 +381,18 @@ def size_hints(display, window):
     return hints
 
 
+def active_window(display):
+    """The window the window manager calls active, or None."""
+    output = x_run(display, ["xdotool", "getactivewindow"]).stdout.strip()
+    return int(output) if output.isdigit() else None
+
+
+def focus(display, window):
+    """Activates a window through the window manager and waits until it is the active one."""
+    x_run(display, ["xdotool", "windowactivate", "--sync", str(window)])
+    wait_until(lambda: active_window(display) == window, 10, "the window to have the focus")
+
+
 def screenshot(display, path):
     """Writes a PNG of the whole screen."""
     result = x_run(display, ["import", "-window", "root", path], timeout=30)

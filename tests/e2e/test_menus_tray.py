@@ -199,18 +199,8 @@ def net_wm_state(display, window):
     return harness.x_run(display, ["xprop", "-id", str(window), "_NET_WM_STATE"]).stdout
 
 
-def active_window(display):
-    output = harness.x_run(display, ["xdotool", "getactivewindow"]).stdout.strip()
-    return int(output) if output.isdigit() else None
-
-
-def focus(display, window):
-    harness.x_run(display, ["xdotool", "windowactivate", "--sync", str(window)])
-    harness.wait_until(lambda: active_window(display) == window, 10, "the window to have the focus")
-
-
 def key(display, window, *keys):
-    focus(display, window)
+    harness.focus(display, window)
     harness.x_run(display, ["xdotool", "key", "--clearmodifiers"] + list(keys))
 
 
@@ -292,7 +282,7 @@ def test_activate_restores_and_focuses_a_minimized_window(launch_velka, demo, di
     tray.call("Activate", GLib.Variant("(ii)", (10, 10)))
     harness.wait_until(lambda: "_NET_WM_STATE_HIDDEN" not in net_wm_state(display, window), 10,
                        "the window to be restored")
-    harness.wait_until(lambda: active_window(display) == window, 10, "the window to have the focus")
+    harness.wait_until(lambda: harness.active_window(display) == window, 10, "the window to have the focus")
 
 
 def test_tray_new_conversation_sets_the_hash_and_quit_ends_the_run(launch_velka, demo, display, watcher, bus):
@@ -413,7 +403,7 @@ def test_window_items_maximize_minimize_and_close(launch_velka, demo, display, w
 
     key(display, window, "ctrl+m")
     harness.wait_until(lambda: "_NET_WM_STATE_HIDDEN" in net_wm_state(display, window), 10, "the window to minimize")
-    focus(display, window)
+    harness.focus(display, window)
 
     # "Cerrar ventana" closes the only window, and the program ends with it.
     key(display, window, "F10", "Down", "Down", "Return")

@@ -25,23 +25,13 @@ def start_on_test_page(launch_velka, demo, display, env=None):
     return run, window
 
 
-def active_window(display):
-    output = harness.x_run(display, ["xdotool", "getactivewindow"]).stdout.strip()
-    return int(output) if output.isdigit() else None
-
-
-def focus(display, window):
-    harness.x_run(display, ["xdotool", "windowactivate", "--sync", str(window)])
-    harness.wait_until(lambda: active_window(display) == window, 10, "the window to have the focus")
-
-
 def key(display, window, *keys):
-    focus(display, window)
+    harness.focus(display, window)
     harness.x_run(display, ["xdotool", "key", "--clearmodifiers", "--delay", "60"] + list(keys))
 
 
 def type_text(display, window, text):
-    focus(display, window)
+    harness.focus(display, window)
     harness.x_run(display, ["xdotool", "type", "--delay", "60", text])
 
 
