@@ -1,7 +1,7 @@
-# Build-time settings. Defaults come from the configuration file app/velka.json; each value that
+# Build-time settings. Defaults come from the configuration file config/velka.json; each value that
 # the maker sets can be overridden with a cache variable of the same meaning. Every value is
 # checked here, so that a malformed setting fails the build and never the program at run time.
-set(VELKA_CONFIG_FILE ${CMAKE_SOURCE_DIR}/app/velka.json)
+set(VELKA_CONFIG_FILE ${CMAKE_SOURCE_DIR}/config/velka.json)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VELKA_CONFIG_FILE})
 file(READ ${VELKA_CONFIG_FILE} velka_config_json)
 
@@ -26,7 +26,7 @@ set(VELKA_UPDATE_PUBKEY "${velka_default_pubkey}" CACHE STRING "Update public ke
 set(VELKA_MAKER "${velka_default_maker}" CACHE STRING "Maker's name")
 set(VELKA_COPYRIGHT "${velka_default_copyright}" CACHE STRING "Maker's copyright line")
 set(VELKA_TRUST_CERT "" CACHE FILEPATH "Extra trusted PEM certificate for the service host (test services)")
-set(VELKA_PACKAGE_KIND "" CACHE STRING "Packaged installer kind recorded in the program (deb or empty)")
+set(VELKA_PACKAGE_KIND "" CACHE STRING "Packaged installer kind recorded in the program (deb, nsis, msi or empty)")
 option(VELKA_TEST_HOOKS "Build the hooks that the end-to-end tests use to make start-up fail" OFF)
 
 function(velka_require_match value regex what)
@@ -43,21 +43,21 @@ velka_require_match("${VELKA_SUPPORT_EMAIL}" "^[^@ <>\"]+@[^@ <>\"]+$"
   "VELKA_SUPPORT_EMAIL must be an e-mail address")
 velka_require_match("${VELKA_VERSION}"
   "^(0|[1-9][0-9]*)\\.(0|[1-9][0-9]*)\\.(0|[1-9][0-9]*)(-[0-9A-Za-z-]+(\\.[0-9A-Za-z-]+)*)?(\\+[0-9A-Za-z-]+(\\.[0-9A-Za-z-]+)*)?$"
-  "the version in app/velka.json must be a semantic version")
-velka_require_match("${VELKA_APP_SCHEME}" "^[a-z]+$" "appScheme in app/velka.json must be one lower-case word")
+  "the version in config/velka.json must be a semantic version")
+velka_require_match("${VELKA_APP_SCHEME}" "^[a-z]+$" "appScheme in config/velka.json must be one lower-case word")
 if(NOT VELKA_UPDATE_PUBKEY STREQUAL "")
   string(LENGTH "${VELKA_UPDATE_PUBKEY}" velka_pubkey_length)
   if(NOT velka_pubkey_length EQUAL 152 OR NOT "${VELKA_UPDATE_PUBKEY}" MATCHES "^[A-Za-z0-9+/]+=*$")
     message(FATAL_ERROR "VELKA: VELKA_UPDATE_PUBKEY must be 152 characters of base64 (a minisign public key file), or empty")
   endif()
 endif()
-if(NOT VELKA_PACKAGE_KIND MATCHES "^(deb)?$")
-  message(FATAL_ERROR "VELKA: VELKA_PACKAGE_KIND must be 'deb' or empty")
+if(NOT VELKA_PACKAGE_KIND MATCHES "^(deb|nsis|msi)?$")
+  message(FATAL_ERROR "VELKA: VELKA_PACKAGE_KIND must be deb, nsis, msi or empty")
 endif()
 if(NOT VELKA_TRUST_CERT STREQUAL "" AND NOT EXISTS "${VELKA_TRUST_CERT}")
   message(FATAL_ERROR "VELKA: VELKA_TRUST_CERT names no file: ${VELKA_TRUST_CERT}")
 endif()
 
 set(VELKA_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
-configure_file(${CMAKE_SOURCE_DIR}/app/build_settings.h.in ${VELKA_GENERATED_DIR}/app/build_settings.h @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/config/build_settings.h.in ${VELKA_GENERATED_DIR}/config/build_settings.h @ONLY)
 include_directories(${VELKA_GENERATED_DIR})

@@ -1,11 +1,11 @@
 #include "shell/activation.h"
-#include "app/configuration.h"
+#include "config/configuration.h"
 
 namespace velka::shell {
 
 void activate_main_window(platform::App& app)
 {
-    platform::Window* window = app.get_window(app::main_window_label);
+    platform::Window* window = app.get_window(config::main_window_label);
     if (!window)
         return;
     // Focus is asked for last, when the window is already restored and visible. No failure

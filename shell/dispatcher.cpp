@@ -1,5 +1,5 @@
 #include "shell/dispatcher.h"
-#include "app/app_context.h"
+#include "config/app_context.h"
 #include "shell/activation.h"
 #include "shell/menu_item_ids.h"
 
@@ -16,8 +16,8 @@ std::string support_link(std::string_view support_email) { return "mailto:" + st
 
 void dispatch_menu_event(platform::App& app, std::string const& id)
 {
-    auto const& service = app.program_context<app::AppContext>().configuration.service;
-    platform::Window* window = app.get_window(app::main_window_label);
+    auto const& service = app.program_context<config::AppContext>().configuration.service;
+    platform::Window* window = app.get_window(config::main_window_label);
 
     if (id == new_conversation_id) {
         if (window)

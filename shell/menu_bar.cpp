@@ -25,7 +25,7 @@ static MenuEntry separator() { return StandardItem { StandardKind::Separator, {}
 
 std::string support_label(std::string_view support_email) { return "Escribir a " + std::string(support_email); }
 
-platform::Menu build_menu_bar(app::Configuration const& configuration)
+platform::Menu build_menu_bar(config::Configuration const& configuration)
 {
     TextItem new_conversation { new_conversation_id, "Nueva conversación", true, shortcut("CmdOrCtrl+N") };
     TextItem reload { reload_id, "Recargar", true, shortcut("CmdOrCtrl+R") };

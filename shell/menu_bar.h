@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/configuration.h"
+#include "config/configuration.h"
 #include "platform/menu.h"
 
 #include <string>
@@ -13,6 +13,6 @@ std::string support_label(std::string_view support_email);
 
 // The program's menu bar: "Archivo", "Edición", "Ver", "Ventana" and "Ayuda". No label carries
 // an access-key marker.
-platform::Menu build_menu_bar(app::Configuration const&);
+platform::Menu build_menu_bar(config::Configuration const&);
 
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lib/semver/semver.h"
+#include "update/install/installer_kind.h"
 
 #include <filesystem>
 #include <optional>
@@ -10,25 +11,14 @@
 
 namespace velka::update {
 
-// The installer kind that the packaging step recorded in the program.
-enum class PackageKind {
-    Deb,
-    Rpm,
-    AppImage,
-    Msi,
-    Nsis,
-};
-
-std::string_view package_kind_name(PackageKind);
-std::optional<PackageKind> package_kind_from_name(std::string_view);
-
 // The fixed facts about the running program that the updater works from. The program fills it
 // once from its build settings and the operating system; tests fill it by hand.
 struct ProgramFacts {
     semver::Version running_version;
     std::string os_name;
     std::string arch;
-    std::optional<PackageKind> package_kind;
+    // The installer kind that the packaging step recorded in the program.
+    std::optional<install::InstallerKind> package_kind;
     std::string product_name;
     // The program's command-line arguments without the first one (the program's own path).
     std::vector<std::string> arguments;

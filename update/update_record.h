@@ -2,6 +2,7 @@
 
 #include "lib/rfc3339/rfc3339.h"
 #include "update/http_client.h"
+#include "update/install/install_request.h"
 #include "update/updater_settings.h"
 
 #include <chrono>
@@ -21,11 +22,6 @@ struct RequestOptions {
     std::optional<std::string> proxy;
 };
 
-enum class Relaunch {
-    Yes,
-    No,
-};
-
 // What a successful check knows about an available update; read by the download and by the
 // installer hand-off.
 struct UpdateRecord {
@@ -40,11 +36,9 @@ struct UpdateRecord {
     std::string signature;
     RequestOptions request;
     UpdaterSettings settings;
-    Relaunch relaunch { Relaunch::Yes };
+    install::Relaunch relaunch { install::Relaunch::Yes };
     std::string product_name;
     std::vector<std::string> arguments;
-    // The shell's clean-up before exit, run by the hand-off just before the installer starts.
-    std::function<void()> pre_exit_cleanup;
 };
 
 }

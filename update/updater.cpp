@@ -100,7 +100,7 @@ Result<std::optional<UpdateRecord>> Updater::check(HttpClient& client) const
         m_facts.running_version.to_string(),
         m_facts.os_name,
         m_facts.arch,
-        m_facts.package_kind ? std::string(package_kind_name(*m_facts.package_kind)) : "unknown",
+        m_facts.package_kind ? std::string(install::installer_kind_name(*m_facts.package_kind)) : "unknown",
     };
 
     std::optional<Error> remembered;

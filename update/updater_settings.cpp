@@ -53,16 +53,16 @@ Result<std::vector<std::string>> read_texts(Json const& value, std::string const
     return texts;
 }
 
-Result<InstallMode> read_install_mode(Json const& value)
+Result<install::InstallMode> read_install_mode(Json const& value)
 {
     struct ModeName {
         char const* name;
-        InstallMode mode;
+        install::InstallMode mode;
     };
     static constexpr ModeName modes[] = {
-        { "passive", InstallMode::Passive },
-        { "basicUi", InstallMode::BasicUi },
-        { "quiet", InstallMode::Quiet },
+        { "passive", install::InstallMode::Passive },
+        { "basicUi", install::InstallMode::BasicUi },
+        { "quiet", install::InstallMode::Quiet },
     };
     if (value.is_string()) {
         for (auto const& mode : modes) {

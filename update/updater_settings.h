@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lib/result/result.h"
+#include "update/install/install_request.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -10,15 +11,8 @@
 
 namespace velka::update {
 
-// How much of its interface the Windows installer shows.
-enum class InstallMode {
-    Passive,
-    BasicUi,
-    Quiet,
-};
-
 struct WindowsSettings {
-    InstallMode install_mode { InstallMode::Passive };
+    install::InstallMode install_mode { install::InstallMode::Passive };
     // Given to the installer as they are, with no quoting added.
     std::vector<std::string> installer_args;
 };

@@ -1,8 +1,9 @@
 // Arbitrary request addresses against the real asset table. With the boot document in the table
 // every request must be answered 200, with the app origin allowed, and never crash.
 
-#include "app/assets/app_scheme.h"
-#include "app/assets/content_security_policy.h"
+#include "assets/app_scheme.h"
+#include "assets/content_security_policy.h"
+#include "config/configuration.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,8 +11,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {
-    static velka::app::AssetTable const table = velka::app::builtin_asset_table();
-    static velka::app::AppSchemeSettings const settings { "velka://localhost", velka::app::content_security_policy("https://velka.example") };
+    static velka::assets::AssetTable const table = velka::assets::builtin_asset_table();
+    static velka::assets::AppSchemeSettings const settings { "velka://localhost", velka::config::content_security_policy("https://velka.example") };
 
     // The first byte chooses whether the address is put on the app origin, so that most inputs
     // reach the path handling instead of stopping at the origin test.
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     if (size > 0)
         uri.append(reinterpret_cast<char const*>(data) + 1, size - 1);
 
-    auto response = velka::app::serve_app_request(table, settings, { "GET", uri });
+    auto response = velka::assets::serve_app_request(table, settings, { "GET", uri });
     auto const* allowed = response.header("Access-Control-Allow-Origin");
     if (response.status != 200 || !allowed || *allowed != settings.app_origin || !response.header("Content-Type"))
         std::abort();

@@ -1,8 +1,8 @@
 // Page messages of any shape reach the router of an application with the real access table
 // and the notification facility. Nothing may crash, and no command outside the granted ones
 // may run: the test facility "sentinel" is never granted, so reaching it is a fault.
-#include "app/access/access_decision.h"
-#include "bridge/notification_facility.h"
+#include "access/access_decision.h"
+#include "facilities/notification_facility.h"
 #include "platform/builder.h"
 #include "platform/page_router.h"
 #include "platform/testing/recording_backend.h"
@@ -20,13 +20,13 @@ constexpr char key[] = "0123456789abcdefghij";
 
 platform::App make_app()
 {
-    auto table = app::access::load_access_table("https://velka.example");
+    auto table = access::load_access_table("https://velka.example");
     if (!table)
         std::abort();
     platform::Context context { .product_name = "VELKA", .app_id = "es.velka.escritorio", .app_scheme = "velka" };
-    context.access = app::access::access_decision(table.value());
+    context.access = access::access_decision(table.value());
     platform::Builder builder(key);
-    builder.add_facility(bridge::notification_facility(bridge::NotificationScriptFlag::PermissionGrantedAtOnce));
+    builder.add_facility(facilities::notification_facility(facilities::NotificationScriptFlag::PermissionGrantedAtOnce));
     builder.add_facility(platform::Facility {
         .name = "sentinel",
         .commands = { { .name = "run", .thread = platform::CommandThread::Main, .handler = [](platform::App&, platform::Call const&) { std::abort(); } } },

@@ -12,13 +12,13 @@
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {
     std::span<std::uint8_t const> bytes(data, size);
-    (void)velka::handoff::recognise_update_file(bytes, velka::handoff::DebianPackages::Recognised);
-    (void)velka::handoff::list_zip(bytes);
+    (void)velka::update::install::recognise_update_file(bytes, velka::update::install::DebianPackages::Recognised);
+    (void)velka::update::install::list_zip(bytes);
 
     std::string_view text(reinterpret_cast<char const*>(data), size);
     auto split = text.find('\n');
-    (void)velka::handoff::check_entry_path(text.substr(0, split));
+    (void)velka::update::install::check_entry_path(text.substr(0, split));
     if (split != std::string_view::npos)
-        (void)velka::handoff::check_link_target(text.substr(0, split), text.substr(split + 1));
+        (void)velka::update::install::check_link_target(text.substr(0, split), text.substr(split + 1));
     return 0;
 }

@@ -61,7 +61,7 @@ deb=$("$repo/packaging/build-deb.sh" -B "$build_dir" | tee -a /dev/stderr | tail
 [[ -f $deb ]] || fail "build-deb.sh printed no package path"
 echo "$deb"
 app_id=$(sed -n 's/^VELKA_APP_ID:STRING=//p' "$build_dir/CMakeCache.txt")
-grep -q 'package_kind\[\] = "deb";' "$build_dir/generated/app/build_settings.h" \
+grep -q 'package_kind\[\] = "deb";' "$build_dir/generated/config/build_settings.h" \
     || fail "the packaged build does not record the installer kind deb"
 
 step "validating the installed desktop files"
@@ -79,7 +79,7 @@ grep -qF "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metain
     || fail "$metainfo does not launch $app_id.desktop"
 # Every size of the artwork must land in the folder of its own size, or the desktop scales the
 # wrong image.
-for source in "$repo"/app/icons/hicolor/*x*.png; do
+for source in "$repo"/config/icons/hicolor/*x*.png; do
     size=$(basename "$source" .png)
     icon=$destdir/usr/share/icons/hicolor/$size/apps/$app_id.png
     [[ -f $icon ]] || fail "no $size icon installed"

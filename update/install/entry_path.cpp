@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace velka::handoff {
+namespace velka::update::install {
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace velka::handoff {
+namespace velka::update::install {
 
 // Accepts the path of an archive entry only if it stays inside the folder it is extracted to and
 // names nothing that Windows reserves: no absolute path, no ".." component, no device name

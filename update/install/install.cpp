@@ -10,7 +10,7 @@
 #include <fstream>
 #include <iostream>
 
-namespace velka::handoff {
+namespace velka::update::install {
 
 namespace {
 
@@ -23,6 +23,9 @@ std::string_view installer_extension(InstallerKind kind)
         return ".msi";
     case InstallerKind::Deb:
         return ".deb";
+    case InstallerKind::Rpm:
+    case InstallerKind::AppImage:
+        break;
     }
     return "";
 }

@@ -13,7 +13,7 @@
 #include <span>
 #include <string>
 
-namespace velka::handoff {
+namespace velka::update::install {
 
 // Flushes the standard streams and ends the process with exit code 0 at once: nothing else of
 // the program runs, neither exit handlers nor destructors of static objects.

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace velka::handoff {
+namespace velka::update::install {
 
 // How much of its interface the installer shows.
 enum class InstallMode {

@@ -2,7 +2,7 @@
 
 #include "update/install/path_text.h"
 
-namespace velka::handoff {
+namespace velka::update::install {
 
 namespace {
 
@@ -142,6 +142,9 @@ InstallerCommand build_installer_command(InstallerKind kind, std::filesystem::pa
         // The system's package installer takes the package alone; it neither updates in place
         // nor relaunches, so no parameters apply.
         return { kind, utf8_text(installer), "" };
+    case InstallerKind::Rpm:
+    case InstallerKind::AppImage:
+        break;
     }
     return { kind, utf8_text(installer), "" };
 }

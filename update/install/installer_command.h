@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace velka::handoff {
+namespace velka::update::install {
 
 // What the launcher starts: the file with its parameters joined into one text, both in UTF-8.
 // For an MSI package the file is msiexec and the package is among the parameters.

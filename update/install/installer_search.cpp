@@ -3,7 +3,7 @@
 #include <optional>
 #include <system_error>
 
-namespace velka::handoff {
+namespace velka::update::install {
 
 namespace {
 

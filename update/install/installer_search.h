@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-namespace velka::handoff {
+namespace velka::update::install {
 
 struct FoundInstaller {
     InstallerKind kind;

@@ -3,7 +3,7 @@
 #include "lib/result/result.h"
 #include "update/install/installer_command.h"
 
-namespace velka::handoff {
+namespace velka::update::install {
 
 // Starts an installer the way the operating system starts programs for the user. Each platform
 // implements it: an NSIS setup program or msiexec with its parameters on Windows, a Debian

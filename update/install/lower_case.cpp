@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-namespace velka::handoff {
+namespace velka::update::install {
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace velka::handoff {
+namespace velka::update::install {
 
 // Lower-cases UTF-8 text by the full Unicode mappings that hold in every context (capital I with
 // a dot above becomes i and a combining dot). Bytes that are not valid UTF-8 become U+FFFD, one

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace velka::handoff {
+namespace velka::update::install {
 
 // Paths cross into libarchive, the command line and the launcher as UTF-8 text.
 inline std::string utf8_text(std::filesystem::path const& path)

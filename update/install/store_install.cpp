@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-namespace velka::handoff {
+namespace velka::update::install {
 
 namespace {
 

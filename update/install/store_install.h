@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-namespace velka::handoff {
+namespace velka::update::install {
 
 // What tells a store installation apart, gathered from the system so that the rule itself stays
 // a plain function of it.

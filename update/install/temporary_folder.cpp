@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-namespace velka::handoff {
+namespace velka::update::install {
 
 namespace {
 

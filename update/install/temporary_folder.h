@@ -7,7 +7,7 @@
 #include <functional>
 #include <string_view>
 
-namespace velka::handoff {
+namespace velka::update::install {
 
 // Returns a uniformly chosen number below its argument.
 using RandomIndex = std::function<std::uint32_t(std::uint32_t upper_bound)>;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-namespace velka::handoff {
+namespace velka::update::install {
 
 namespace {
 

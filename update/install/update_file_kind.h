@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-namespace velka::handoff {
+namespace velka::update::install {
 
 // What an update file is, judged from its first bytes.
 enum class UpdateFileKind {

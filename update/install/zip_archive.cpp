@@ -9,7 +9,7 @@
 #include <memory>
 #include <system_error>
 
-namespace velka::handoff {
+namespace velka::update::install {
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace velka::handoff {
+namespace velka::update::install {
 
 // Extracts a ZIP archive held in memory into an existing folder. Every entry must pass
 // check_entry_path (and a link check_link_target) and be a file, a folder or a link; the first

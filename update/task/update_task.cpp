@@ -1,5 +1,5 @@
 #include "update/task/update_task.h"
-#include "app/app_context.h"
+#include "config/app_context.h"
 #include "platform/process_info.h"
 #include "update/curl_http_client.h"
 #include "update/download.h"
@@ -18,11 +18,11 @@ namespace velka::update {
 bool is_store_install()
 {
     auto path = platform::executable_path();
-    return handoff::is_store_install(handoff::current_store_install_facts(
+    return update::install::is_store_install(update::install::current_store_install_facts(
         path ? std::optional<std::string>(path->string()) : std::nullopt));
 }
 
-static std::string update_endpoint(app::Configuration const& configuration)
+static std::string update_endpoint(config::Configuration const& configuration)
 {
     return configuration.service.origin + "/descargas/escritorio/latest.json";
 }
@@ -30,7 +30,7 @@ static std::string update_endpoint(app::Configuration const& configuration)
 // One check per start: no timer, no retry, nothing shown. Every failure ends the task.
 static void run_update_task(platform::App const& app)
 {
-    auto const& configuration = app.program_context<app::AppContext>().configuration;
+    auto const& configuration = app.program_context<config::AppContext>().configuration;
     auto settings = updater_settings(configuration);
     if (!settings)
         return;
@@ -59,31 +59,18 @@ void start_update_task(platform::App app)
     app.spawn([app] { run_update_task(app); });
 }
 
-static handoff::InstallMode install_mode_of(InstallMode mode)
-{
-    switch (mode) {
-    case InstallMode::Passive:
-        return handoff::InstallMode::Passive;
-    case InstallMode::BasicUi:
-        return handoff::InstallMode::BasicUi;
-    case InstallMode::Quiet:
-        return handoff::InstallMode::Quiet;
-    }
-    return handoff::InstallMode::Passive;
-}
-
-static handoff::InstallRequest install_request_of(UpdateRecord const& record)
+static update::install::InstallRequest install_request_of(UpdateRecord const& record)
 {
     std::vector<std::string> program_arguments;
     if (record.arguments.size() > 1)
         program_arguments.assign(record.arguments.begin() + 1, record.arguments.end());
-    return handoff::InstallRequest {
+    return update::install::InstallRequest {
         .announced_version = record.version,
         .product_name = record.product_name,
-        .install_mode = install_mode_of(record.settings.windows.install_mode),
+        .install_mode = record.settings.windows.install_mode,
         .installer_args = record.settings.windows.installer_args,
         .program_args = std::move(program_arguments),
-        .relaunch = record.relaunch == Relaunch::Yes ? handoff::Relaunch::Yes : handoff::Relaunch::No,
+        .relaunch = record.relaunch,
     };
 }
 
@@ -93,12 +80,12 @@ void run_exit_hook(platform::App& app)
     if (!pending)
         return;
     SystemLauncher launcher(app);
-    handoff::InstallEnvironment environment;
+    update::install::InstallEnvironment environment;
     environment.verify = [&](std::span<std::uint8_t const> bytes) { return verify_update(pending->record, bytes); };
     environment.run_pre_exit_cleanup = [&] { app.cleanup_before_exit(); };
     // A failed hand-off is dropped with the update: the program ends normally and the next start
     // checks again.
-    (void)handoff::install(install_request_of(pending->record), pending->bytes, launcher, environment);
+    (void)update::install::install(install_request_of(pending->record), pending->bytes, launcher, environment);
 }
 
 }

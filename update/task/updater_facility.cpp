@@ -23,18 +23,18 @@ platform::Facility updater_facility(std::string pubkey)
     };
 }
 
-Result<UpdaterSettings> updater_settings(app::Configuration const& configuration)
+Result<UpdaterSettings> updater_settings(config::Configuration const& configuration)
 {
     return settings_with_key(configuration.update_pubkey);
 }
 
-ProgramFacts program_facts(app::Configuration const& configuration)
+ProgramFacts program_facts(config::Configuration const& configuration)
 {
     return ProgramFacts {
         .running_version = semver::Version::parse(configuration.version).value(),
         .os_name = "linux",
         .arch = "x86_64",
-        .package_kind = package_kind_from_name(configuration.packaged_installer_kind),
+        .package_kind = install::installer_kind_from_name(configuration.packaged_installer_kind),
         .product_name = configuration.product_name,
         .arguments = platform::command_line_arguments(),
         .executable_path = platform::executable_path(),

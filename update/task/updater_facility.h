@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/configuration.h"
+#include "config/configuration.h"
 #include "lib/result/result.h"
 #include "platform/facility.h"
 #include "update/program_facts.h"
@@ -17,7 +17,7 @@ inline constexpr char const updater_facility_name[] = "updater";
 // a page could reach: updates are the program's own business.
 platform::Facility updater_facility(std::string pubkey);
 
-Result<UpdaterSettings> updater_settings(app::Configuration const&);
-ProgramFacts program_facts(app::Configuration const&);
+Result<UpdaterSettings> updater_settings(config::Configuration const&);
+ProgramFacts program_facts(config::Configuration const&);
 
 }

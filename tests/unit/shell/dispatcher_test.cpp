@@ -93,7 +93,7 @@ TEST(Activation, RestoresShowsThenFocusesTheMainWindow)
 TEST(Activation, DoesNothingWithoutAMainWindow)
 {
     testing::TestApp test;
-    auto other = app::main_window_attributes(testing::test_configuration(), {});
+    auto other = config::main_window_attributes(testing::test_configuration(), {});
     other.label = "otra";
     ASSERT_TRUE(test.app->create_window(other));
     activate_main_window(*test.app);

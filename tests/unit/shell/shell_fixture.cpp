@@ -4,9 +4,9 @@
 
 namespace velka::shell::testing {
 
-app::Configuration test_configuration()
+config::Configuration test_configuration()
 {
-    app::Configuration configuration;
+    config::Configuration configuration;
     configuration.product_name = "VELKA";
     configuration.app_id = "chat.velka.escritorio";
     configuration.app_scheme = "velka";
@@ -26,8 +26,8 @@ TestApp::TestApp(platform::SetupStep setup, std::optional<platform::Image> icon)
     context.app_scheme = "velka";
     context.default_icon = std::move(icon);
     auto configuration = test_configuration();
-    auto access_table = app::access::load_access_table(configuration.service.origin).value();
-    context.program = app::AppContext { std::move(configuration), std::move(access_table) };
+    auto access_table = access::load_access_table(configuration.service.origin).value();
+    context.program = config::AppContext { std::move(configuration), std::move(access_table) };
     platform::Builder builder("0123456789abcdefghij");
     builder.set_setup(std::move(setup));
     auto built = std::move(builder).build(std::move(context), std::move(recording));
@@ -39,12 +39,12 @@ TestApp::TestApp(platform::SetupStep setup, std::optional<platform::Image> icon)
 
 platform::testing::RecordingWindow* TestApp::main_window() const
 {
-    return static_cast<platform::testing::RecordingWindow*>(app->get_window(app::main_window_label));
+    return static_cast<platform::testing::RecordingWindow*>(app->get_window(config::main_window_label));
 }
 
 platform::testing::RecordingWindow* TestApp::create_main_window()
 {
-    auto window = app->create_window(app::main_window_attributes(test_configuration(), {}));
+    auto window = app->create_window(config::main_window_attributes(test_configuration(), {}));
     EXPECT_TRUE(window);
     return main_window();
 }

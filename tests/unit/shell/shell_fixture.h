@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/app_context.h"
+#include "config/app_context.h"
 #include "platform/app.h"
 #include "platform/builder.h"
 #include "platform/testing/recording_backend.h"
@@ -9,7 +9,7 @@
 
 namespace velka::shell::testing {
 
-app::Configuration test_configuration();
+config::Configuration test_configuration();
 platform::Image test_icon();
 
 // An application on the recording backend, with the program's context, before its set-up step.

@@ -17,7 +17,7 @@ ProgramFacts facts(char const* version = "1.2.0")
     facts.running_version = semver::Version::parse(version).value();
     facts.os_name = "linux";
     facts.arch = "x86_64";
-    facts.package_kind = PackageKind::Deb;
+    facts.package_kind = install::InstallerKind::Deb;
     facts.product_name = "VELKA";
     facts.arguments = { "--flag" };
     facts.executable_path = "/usr/bin/velka";
@@ -183,7 +183,7 @@ TEST(UpdaterCheck, BuildsTheRecordAndTheRequest)
     EXPECT_TRUE(record.pub_date.has_value());
     EXPECT_EQ(record.settings.pubkey, "KEY");
     EXPECT_TRUE(record.settings.require_signed_version);
-    EXPECT_EQ(record.relaunch, Relaunch::Yes);
+    EXPECT_EQ(record.relaunch, install::Relaunch::Yes);
     EXPECT_EQ(record.product_name, "VELKA");
     EXPECT_EQ(record.arguments, (std::vector<std::string> { "--flag" }));
 

@@ -84,9 +84,9 @@ TEST(Manifest, ReportsEachInvalidManifest)
 
 TEST(Manifest, ChoosesThePlatformEntryByKeyOrder)
 {
-    auto windows_keys = platform_keys("windows", "x86_64", PackageKind::Nsis);
+    auto windows_keys = platform_keys("windows", "x86_64", install::InstallerKind::Nsis);
     EXPECT_EQ(windows_keys, (std::vector<std::string> { "windows-x86_64-nsis", "windows-x86_64" }));
-    EXPECT_EQ(platform_keys("linux", "x86_64", PackageKind::Deb), (std::vector<std::string> { "linux-x86_64-deb", "linux-x86_64" }));
+    EXPECT_EQ(platform_keys("linux", "x86_64", install::InstallerKind::Deb), (std::vector<std::string> { "linux-x86_64-deb", "linux-x86_64" }));
     EXPECT_EQ(platform_keys("linux", "x86_64", std::nullopt), (std::vector<std::string> { "linux-x86_64" }));
 
     auto generic_only = read_manifest_text(R"({"version": "1.4.0", "platforms": {"windows-x86_64": )" + entry + "}}").value();

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using velka::update::InstallMode;
+using velka::update::install::InstallMode;
 using velka::update::UpdaterSettings;
 
 TEST(UpdaterSettings, DefaultsWithOnlyThePublicKey)

@@ -18,7 +18,7 @@ using nlohmann::json;
 json const& wpt_data()
 {
     static json const data = [] {
-        std::ifstream file(VELKA_SHARED_DIR "/testdata/urlpattern/urlpatterntestdata.json");
+        std::ifstream file(VELKA_SOURCE_DIR "/tests/fixtures/urlpattern/urlpatterntestdata.json");
         if (!file)
             return json::array();
         return json::parse(file);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-using namespace velka::handoff;
+using namespace velka::update::install;
 
 namespace {
 

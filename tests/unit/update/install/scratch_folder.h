@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-namespace velka::handoff::testing {
+namespace velka::update::install::testing {
 
 // A private folder under the system's temporary directory, removed with its content afterwards.
 class ScratchFolder {

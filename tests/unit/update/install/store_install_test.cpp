@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-using namespace velka::handoff;
+using namespace velka::update::install;
 
 TEST(LowerCase, FullUnicodeLowerCasing)
 {

@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-using namespace velka::handoff;
-using velka::handoff::testing::ScratchFolder;
+using namespace velka::update::install;
+using velka::update::install::testing::ScratchFolder;
 
 namespace {
 

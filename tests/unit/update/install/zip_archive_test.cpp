@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-using namespace velka::handoff;
-using namespace velka::handoff::testing;
+using namespace velka::update::install;
+using namespace velka::update::install::testing;
 using Type = ZipEntry::Type;
 
 namespace {

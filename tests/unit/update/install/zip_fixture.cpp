@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-namespace velka::handoff::testing {
+namespace velka::update::install::testing {
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace velka::handoff::testing {
+namespace velka::update::install::testing {
 
 struct ZipEntry {
     enum class Type {

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "assets/asset_table.h"
+#include "platform/scheme.h"
+
+#include <string>
+#include <string_view>
+
+namespace velka::assets {
+
+struct AppSchemeSettings {
+    // The origin the scheme serves, without a trailing "/" ("velka://localhost").
+    std::string app_origin;
+    // The configured policy, before a document's nonces and hashes are added.
+    std::string content_security_policy;
+};
+
+// Answers one request of the app scheme from the table alone: status 200 with the asset (or,
+// through the fallbacks, the boot document), or 500 with "asset not found: " + path when not even
+// the document is there. No address can make it read anything outside the table.
+platform::SchemeResponse serve_app_request(AssetTable const& table, AppSchemeSettings const& settings, platform::SchemeRequest const& request);
+
+}

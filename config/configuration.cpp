@@ -1,0 +1,64 @@
+#include "config/configuration.h"
+#include "config/build_settings.h"
+
+namespace velka::config {
+
+static std::string host_of(std::string const& origin)
+{
+    auto start = origin.find("://");
+    std::string host = start == std::string::npos ? origin : origin.substr(start + 3);
+    if (auto colon = host.find(':'); colon != std::string::npos)
+        host.erase(colon);
+    return host;
+}
+
+std::string content_security_policy(std::string_view service_origin)
+{
+    return "default-src 'self'; img-src 'self' data:; style-src 'self' 'unsafe-inline'; script-src 'self'; connect-src "
+        + std::string(service_origin);
+}
+
+Configuration build_configuration()
+{
+    std::string const origin = build::service_origin;
+    return Configuration {
+        .product_name = build::product_name,
+        .version = build::version,
+        .app_id = build::app_id,
+        .maker = build::maker,
+        .copyright = build::copyright,
+        .service = { .origin = origin, .host = host_of(origin), .support_email = build::support_email },
+        .app_scheme = build::app_scheme,
+        .content_security_policy = content_security_policy(origin),
+        .capabilities = { "arranque", "velka-web" },
+        .update_pubkey = build::update_pubkey,
+        .packaged_installer_kind = build::package_kind,
+        .trusted_certificate_file = build::trust_cert,
+    };
+}
+
+platform::PackageInfo package_info(Configuration const& configuration)
+{
+    return platform::PackageInfo {
+        .name = configuration.product_name,
+        .version = configuration.version,
+        .authors = configuration.maker,
+        .description = "VELKA para Mac y Windows",
+        .package_name = "velka-desktop",
+    };
+}
+
+platform::WindowAttributes main_window_attributes(Configuration const& configuration, std::optional<platform::Image> icon)
+{
+    return platform::WindowAttributes {
+        .label = main_window_label,
+        .url = "index.html",
+        .title = configuration.product_name,
+        .inner_size = { 1180, 820 },
+        .min_inner_size = platform::LogicalSize { 420, 560 },
+        .centered = true,
+        .icon = std::move(icon),
+    };
+}
+
+}

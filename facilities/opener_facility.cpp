@@ -1,0 +1,164 @@
+#include "facilities/opener_facility.h"
+#include "access/access_rules.h"
+#include "facilities/program_scripts.h"
+#include "platform/app.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+namespace velka::facilities {
+
+using Json = nlohmann::json;
+using platform::App;
+using platform::Call;
+using platform::CommandThread;
+
+bool UrlScope::permits(std::string const& url) const
+{
+    auto matches = [&](access::AddressPattern const& pattern) { return pattern.matches(url); };
+    return std::any_of(allow.begin(), allow.end(), matches) && std::none_of(deny.begin(), deny.end(), matches);
+}
+
+static Result<> add_patterns(std::vector<access::AddressPattern>& patterns, std::vector<std::string> const& sources)
+{
+    for (auto const& source : sources)
+        patterns.push_back(TRY(access::AddressPattern::compile(source)));
+    return {};
+}
+
+Result<UrlScope> opener_default_scope()
+{
+    UrlScope scope;
+    auto const& catalogue = access::builtin_access_rules().catalogue;
+    auto facility = std::find_if(catalogue.begin(), catalogue.end(), [](auto const& f) { return f.facility == "opener"; });
+    if (facility == catalogue.end())
+        return scope;
+    auto set = std::find_if(facility->sets.begin(), facility->sets.end(), [](auto const& s) { return s.identifier == "default"; });
+    if (set == facility->sets.end())
+        return scope;
+    for (auto const& name : set->permissions) {
+        for (auto const& permission : facility->permissions) {
+            if (permission.identifier != name)
+                continue;
+            TRY(add_patterns(scope.allow, permission.scope_allow));
+            TRY(add_patterns(scope.deny, permission.scope_deny));
+        }
+    }
+    return scope;
+}
+
+std::string open_url_refusal(std::string const& url, std::optional<std::string> const& program)
+{
+    std::string text = "Not allowed to open url " + url;
+    if (program)
+        text += " with " + *program;
+    return text;
+}
+
+static Result<Json> arguments_object(Call const& call)
+{
+    Json arguments = call.arguments().kind == platform::CallArguments::Kind::Json
+        ? Json::parse(call.arguments().json, nullptr, false)
+        : Json();
+    if (arguments.is_discarded() || !arguments.is_object())
+        return failure("expected an object of arguments");
+    return arguments;
+}
+
+static Result<std::string> text_argument(Json const& arguments, char const* name)
+{
+    auto value = arguments.find(name);
+    if (value == arguments.end() || !value->is_string())
+        return failure(std::string("argument \"") + name + "\" must be a text");
+    return value->get<std::string>();
+}
+
+static Result<std::optional<std::string>> optional_text_argument(Json const& arguments, char const* name)
+{
+    auto value = arguments.find(name);
+    if (value == arguments.end() || value->is_null())
+        return std::optional<std::string> {};
+    if (!value->is_string())
+        return failure(std::string("argument \"") + name + "\" must be a text");
+    return std::optional<std::string>(value->get<std::string>());
+}
+
+static void answer(Call const& call, Result<> const& opened)
+{
+    if (opened)
+        call.resolve_json("null");
+    else
+        call.reject(opened.error().message);
+}
+
+static Result<> open_url(UrlScope const& scope, App& app, Call const& call)
+{
+    auto arguments = TRY(arguments_object(call));
+    auto url = TRY(text_argument(arguments, "url"));
+    auto program = TRY(optional_text_argument(arguments, "with"));
+    if (!scope.permits(url))
+        return failure(open_url_refusal(url, program));
+    answer(call, app.open_with_default_handler(url, program));
+    return {};
+}
+
+// Paths are opened only when they name something that exists, so that a path can never be
+// taken for an address of another scheme.
+static Result<> open_path(App& app, Call const& call)
+{
+    auto arguments = TRY(arguments_object(call));
+    auto path = TRY(text_argument(arguments, "path"));
+    auto program = TRY(optional_text_argument(arguments, "with"));
+    std::error_code error;
+    if (!std::filesystem::path(path).is_absolute() || !std::filesystem::exists(path, error))
+        return failure("Not allowed to open path " + path);
+    answer(call, app.open_with_default_handler(path, program));
+    return {};
+}
+
+static Result<> reveal_item_in_dir(App& app, Call const& call)
+{
+    auto arguments = TRY(arguments_object(call));
+    auto path = std::filesystem::path(TRY(text_argument(arguments, "path")));
+    std::error_code error;
+    if (!path.is_absolute() || !std::filesystem::exists(path, error))
+        return failure("Not allowed to reveal " + path.string());
+    answer(call, app.open_with_default_handler(path.parent_path().string()));
+    return {};
+}
+
+template<typename Handler>
+static platform::Command command(char const* name, Handler handler)
+{
+    return platform::Command {
+        .name = name,
+        .thread = CommandThread::Main,
+        .handler = [handler](App& app, Call const& call) {
+            if (auto result = handler(app, call); !result)
+                call.reject(result.error().message);
+        },
+    };
+}
+
+platform::Facility opener_facility()
+{
+    auto scope = std::make_shared<UrlScope>();
+    return platform::Facility {
+        .name = "opener",
+        .initialize = [scope](App&) -> Result<> {
+            *scope = TRY(opener_default_scope());
+            return {};
+        },
+        .page_script = scripts::link_js,
+        .commands = {
+            command("open_url", [scope](App& app, Call const& call) { return open_url(*scope, app, call); }),
+            command("open_path", open_path),
+            command("reveal_item_in_dir", reveal_item_in_dir),
+        },
+    };
+}
+
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/app.h"
+#include "platform/facility.h"
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace velka::instance {
+
+// Runs in the first instance, on the main thread, for every later launch that handed over.
+using ActivationCallback = std::function<void(platform::App&, std::vector<std::string> const& arguments,
+    std::string const& working_directory)>;
+
+// How a later instance waits and ends; tests replace both.
+struct LaterInstanceHooks {
+    std::function<void(std::chrono::milliseconds)> sleep;
+    // Ends the process with the exit code; never returns in the program.
+    std::function<void(int exit_code)> end_process;
+};
+
+inline constexpr int find_attempts = 40;
+inline constexpr std::chrono::milliseconds find_interval { 25 };
+inline constexpr std::chrono::milliseconds handoff_timeout { 10'000 };
+
+// The guard that keeps one instance per session. Its initialization decides: the first instance
+// keeps the instance lock until the clean-up before exit and passes later launches to the
+// callback; a later instance hands its directory and command line over and ends with code 0.
+platform::Facility single_instance_facility(ActivationCallback);
+platform::Facility single_instance_facility(ActivationCallback, LaterInstanceHooks);
+
+}

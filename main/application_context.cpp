@@ -1,0 +1,42 @@
+#include "main/application_context.h"
+#include "access/access_decision.h"
+#include "config/app_context.h"
+#include "assets/app_scheme.h"
+#include "assets/asset_table.h"
+#include "config/default_icon.h"
+#include "lib/semver/semver.h"
+
+#include <memory>
+
+namespace velka::program {
+
+Result<platform::Context> build_application_context(platform::Backend const& backend)
+{
+    config::Configuration configuration = config::build_configuration();
+    TRY(semver::Version::parse(configuration.version));
+    auto access_table = TRY(access::load_access_table(configuration.service.origin));
+    auto assets = std::make_shared<assets::AssetTable const>(assets::builtin_asset_table());
+    assets::AppSchemeSettings scheme_settings {
+        .app_origin = backend.app_origin(configuration.app_scheme),
+        .content_security_policy = configuration.content_security_policy,
+    };
+
+    platform::Context context;
+    context.product_name = configuration.product_name;
+    context.app_id = configuration.app_id;
+    context.package = config::package_info(configuration);
+    context.default_icon = backend.load_default_icon(config::default_icon_png());
+    context.app_scheme = configuration.app_scheme;
+    context.scheme_handler = [assets, scheme_settings](platform::SchemeRequest const& request) {
+        return assets::serve_app_request(*assets, scheme_settings, request);
+    };
+    if (!configuration.trusted_certificate_file.empty()) {
+        context.trusted_certificate_file = configuration.trusted_certificate_file;
+        context.trusted_certificate_host = configuration.service.host;
+    }
+    context.access = access::access_decision(access_table);
+    context.program = config::AppContext { std::move(configuration), std::move(access_table) };
+    return context;
+}
+
+}

@@ -1,0 +1,78 @@
+#include "access/access_table.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace velka::access;
+
+static std::vector<std::string> const notification_commands {
+    "batch", "cancel", "check_permissions", "create_channel", "delete_channel", "get_active", "get_pending",
+    "is_permission_granted", "list_channels", "notify", "permission_state", "register_action_types",
+    "register_listener", "remove_active", "remove_listener", "request_permission", "show",
+};
+
+static std::vector<std::string> sources(std::vector<LabelPattern> const& patterns)
+{
+    std::vector<std::string> result;
+    for (auto const& pattern : patterns)
+        result.push_back(pattern.source);
+    return result;
+}
+
+TEST(AccessTable, BuiltFromTheTwoCapabilitiesGrantsExactlyTheNotificationCommandsLocalThenRemote)
+{
+    auto table = load_access_table("https://velka.example");
+    ASSERT_TRUE(table) << table.error().message;
+
+    std::vector<std::string> granted;
+    for (auto const& [command, entries] : table->granted())
+        granted.push_back(command);
+    std::vector<std::string> expected;
+    for (auto const& command : notification_commands)
+        expected.push_back("plugin:notification|" + command);
+    EXPECT_EQ(granted, expected);
+    EXPECT_TRUE(table->denied().empty());
+
+    for (auto const& [command, entries] : table->granted()) {
+        SCOPED_TRACE(command);
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_EQ(entries[0].context.kind, ExecutionContext::Kind::Local);
+        EXPECT_FALSE(entries[0].context.pattern.has_value());
+        EXPECT_EQ(entries[1].context.kind, ExecutionContext::Kind::Remote);
+        ASSERT_TRUE(entries[1].context.pattern.has_value());
+        EXPECT_EQ(entries[1].context.pattern->source(), "https://velka.example/*");
+        for (auto const& entry : entries) {
+            EXPECT_EQ(sources(entry.windows), std::vector<std::string> { "principal" });
+            EXPECT_TRUE(entry.webviews.empty());
+            EXPECT_FALSE(entry.scope.has_value());
+        }
+    }
+}
+
+TEST(AccessTable, CarriesThePermissionCatalogueOfAllFifteenFacilities)
+{
+    auto table = load_access_table("https://velka.example");
+    ASSERT_TRUE(table);
+    std::vector<std::string> facilities;
+    for (auto const& facility : table->catalogue())
+        facilities.push_back(facility.facility);
+    std::sort(facilities.begin(), facilities.end());
+    EXPECT_EQ(facilities, (std::vector<std::string> { "app", "channel", "event", "image", "menu", "notification", "opener",
+                              "path", "process", "resources", "tray", "updater", "webview", "window", "window-state" }));
+}
+
+TEST(AccessTable, ARemotePatternThatDoesNotParseFailsTheTable)
+{
+    auto table = load_access_table("https://velka.example:99999999");
+    ASSERT_FALSE(table);
+    EXPECT_NE(table.error().message.find("https://velka.example:99999999/*"), std::string::npos) << table.error().message;
+}
+
+TEST(AccessTable, CopiesShareOneTable)
+{
+    auto table = load_access_table("https://velka.example");
+    ASSERT_TRUE(table);
+    AccessTable copy = *table;
+    EXPECT_EQ(&copy.granted(), &table->granted());
+}

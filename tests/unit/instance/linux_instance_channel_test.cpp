@@ -1,0 +1,191 @@
+#include "platform/linux/linux_instance_channel.h"
+#include "instance/handoff_payload.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <cstdio>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace velka;
+using platform::InstanceRole;
+using platform::linux_backend::LinuxInstanceChannel;
+
+namespace {
+
+constexpr char const app_id[] = "es.velka.prueba";
+
+// A private session bus of its own, so that the test sees no other program.
+class PrivateBus {
+public:
+    PrivateBus()
+    {
+        int output[2];
+        if (::pipe(output) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::dup2(output[1], STDOUT_FILENO);
+            ::close(output[0]);
+            ::execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1", nullptr);
+            ::_exit(127);
+        }
+        ::close(output[1]);
+        char line[512] = {};
+        FILE* stream = ::fdopen(output[0], "r");
+        if (stream && std::fgets(line, sizeof line, stream))
+            m_address = std::string(line, std::strcspn(line, "\n"));
+        if (stream)
+            std::fclose(stream);
+    }
+    ~PrivateBus()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    GDBusConnection* connect() const
+    {
+        return g_dbus_connection_new_for_address_sync(m_address.c_str(),
+            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, nullptr);
+    }
+    std::string const& address() const { return m_address; }
+
+private:
+    pid_t m_pid { -1 };
+    std::string m_address;
+};
+
+std::shared_ptr<LinuxInstanceChannel> channel_on(PrivateBus const& bus)
+{
+    GDBusConnection* connection = bus.connect();
+    EXPECT_NE(connection, nullptr);
+    auto channel = LinuxInstanceChannel::create(connection);
+    g_object_unref(connection);
+    return channel;
+}
+
+// Runs a main context of its own on a thread, as the first instance's main loop runs its
+// receiver; the channel must be made and exported from that thread's context.
+class FirstInstanceThread {
+public:
+    explicit FirstInstanceThread(PrivateBus const& bus)
+        : m_context(g_main_context_new())
+        , m_loop(g_main_loop_new(m_context, FALSE))
+    {
+        g_main_context_push_thread_default(m_context);
+        channel = channel_on(bus);
+        g_main_context_pop_thread_default(m_context);
+    }
+    ~FirstInstanceThread()
+    {
+        g_main_loop_quit(m_loop);
+        if (m_thread.joinable())
+            m_thread.join();
+        g_main_context_push_thread_default(m_context);
+        channel.reset();
+        g_main_context_pop_thread_default(m_context);
+        g_main_loop_unref(m_loop);
+        g_main_context_unref(m_context);
+    }
+
+    Result<> listen(platform::HandoffReceiver receiver)
+    {
+        g_main_context_push_thread_default(m_context);
+        auto listened = channel->listen(std::move(receiver));
+        g_main_context_pop_thread_default(m_context);
+        return listened;
+    }
+    void run()
+    {
+        m_thread = std::thread([this] {
+            g_main_context_push_thread_default(m_context);
+            g_main_loop_run(m_loop);
+            g_main_context_pop_thread_default(m_context);
+        });
+    }
+
+    std::shared_ptr<LinuxInstanceChannel> channel;
+
+private:
+    GMainContext* m_context;
+    GMainLoop* m_loop;
+    std::thread m_thread;
+};
+
+class LinuxInstanceChannelTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (bus.address().empty())
+            GTEST_SKIP() << "dbus-daemon did not start";
+    }
+    PrivateBus bus;
+};
+
+TEST_F(LinuxInstanceChannelTest, OneOwnerAtATimeAndTheNameComesFreeAfterRelease)
+{
+    auto first = channel_on(bus);
+    auto later = channel_on(bus);
+    ASSERT_EQ(first->claim(app_id).value_or(InstanceRole::Later), InstanceRole::First);
+    EXPECT_EQ(first->claim(app_id).value_or(InstanceRole::Later), InstanceRole::First);
+    EXPECT_EQ(later->claim(app_id).value_or(InstanceRole::First), InstanceRole::Later);
+    // Owned but not yet exported: the later launch cannot find a receiver.
+    EXPECT_FALSE(later->find_first_instance());
+    first->release();
+    EXPECT_FALSE(later->find_first_instance());
+    EXPECT_EQ(later->claim(app_id).value_or(InstanceRole::Later), InstanceRole::First);
+}
+
+TEST_F(LinuxInstanceChannelTest, HandOffReachesTheFirstInstanceReceiverOnItsMainLoop)
+{
+    FirstInstanceThread first(bus);
+    ASSERT_EQ(first.channel->claim(app_id).value_or(InstanceRole::Later), InstanceRole::First);
+    std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> received;
+    std::thread::id receiver_thread;
+    ASSERT_TRUE(first.listen([&](std::uint32_t kind, std::span<std::uint8_t const> payload) {
+        receiver_thread = std::this_thread::get_id();
+        received.emplace_back(kind, std::vector<std::uint8_t>(payload.begin(), payload.end()));
+        return kind == 1543 ? 1u : 5u;
+    }));
+    first.run();
+
+    auto later = channel_on(bus);
+    ASSERT_EQ(later->claim(app_id).value_or(InstanceRole::First), InstanceRole::Later);
+    ASSERT_TRUE(later->find_first_instance());
+    auto payload = instance::encode_handoff("/home/ana", { "/usr/bin/velka", "B with blank" });
+    EXPECT_EQ(later->send(1543, payload, std::chrono::milliseconds(10'000)).value_or(0), 1u);
+    EXPECT_EQ(later->send(7, {}, std::chrono::milliseconds(10'000)).value_or(0), 5u);
+
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0].first, 1543u);
+    EXPECT_EQ(received[0].second, payload);
+    EXPECT_TRUE(received[1].second.empty());
+    EXPECT_NE(receiver_thread, std::this_thread::get_id());
+}
+
+TEST_F(LinuxInstanceChannelTest, ReportsTheCommandLineWithTheProgramFirst)
+{
+    auto arguments = channel_on(bus)->launch_arguments();
+    ASSERT_FALSE(arguments.empty());
+    EXPECT_EQ(std::filesystem::path(arguments.front()).filename(), std::filesystem::read_symlink("/proc/self/exe").filename());
+}
+
+}
+
+namespace {
+
+TEST(LinuxInstanceChannelSession, IsNullWithoutASessionBus)
+{
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
+    EXPECT_EQ(LinuxInstanceChannel::create_for_session_bus(), nullptr);
+}
+
+}

@@ -1,0 +1,122 @@
+#include "window_state/window_state_facility.h"
+#include "platform/app.h"
+#include "platform/durable_file.h"
+#include "window_state/window_state_file.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <sstream>
+#include <system_error>
+
+namespace velka::window_state {
+
+static std::filesystem::path state_file_path(platform::App const& app, WindowStateSettings const& settings)
+{
+    return app.backend().user_folder(platform::UserFolder::State, app.context().app_id) / settings.file_name;
+}
+
+// Whatever cannot be read counts as no file at all.
+static WindowStateMap load_state_file(std::filesystem::path const& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return {};
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (!file && !file.eof())
+        return {};
+    return read_window_state_file(text.str()).value_or({});
+}
+
+static Result<> save_state(platform::App const& app, WindowStateKeeper& keeper, StateFlags flags)
+{
+    auto const path = state_file_path(app, keeper.settings());
+    auto records = TRY(keeper.collect([&app](std::string_view label) { return app.get_window(label); }, flags));
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    if (error)
+        return failure("cannot create the folder of the window state file: " + error.message());
+    return platform::write_file_durably(path, write_window_state_file(records));
+}
+
+static std::string invalid_argument(std::string_view command, std::string_view argument, std::string_view expected)
+{
+    return "invalid args `" + std::string(argument) + "` for command `" + std::string(command) + "`: expected " + std::string(expected);
+}
+
+static nlohmann::json call_arguments(platform::Call const& call)
+{
+    if (call.arguments().kind != platform::CallArguments::Kind::Json)
+        return nlohmann::json::value_t::discarded;
+    return nlohmann::json::parse(call.arguments().json, nullptr, false);
+}
+
+static Result<StateFlags> flags_argument(nlohmann::json const& arguments, std::string_view command)
+{
+    if (arguments.is_object()) {
+        auto flags = arguments.find("flags");
+        if (flags != arguments.end() && flags->is_number_unsigned()
+            && flags->get<std::uint64_t>() <= std::numeric_limits<std::uint32_t>::max())
+            return static_cast<StateFlags>(flags->get<std::uint32_t>());
+    }
+    return failure(invalid_argument(command, "flags", "an unsigned 32-bit integer"));
+}
+
+static void save_window_state(platform::App& app, platform::Call const& call, WindowStateKeeper& keeper)
+{
+    auto flags = flags_argument(call_arguments(call), "save_window_state");
+    if (!flags)
+        return call.reject(flags.error().message);
+    if (auto saved = save_state(app, keeper, *flags); !saved)
+        return call.reject(saved.error().message);
+    call.resolve_json("null");
+}
+
+static void restore_state(platform::App& app, platform::Call const& call, WindowStateKeeper& keeper)
+{
+    auto const arguments = call_arguments(call);
+    if (!arguments.is_object() || !arguments.contains("label") || !arguments["label"].is_string())
+        return call.reject(invalid_argument("restore_state", "label", "a text"));
+    auto flags = flags_argument(arguments, "restore_state");
+    if (!flags)
+        return call.reject(flags.error().message);
+    auto const label = arguments["label"].get<std::string>();
+    auto* window = app.get_window(label);
+    if (!window)
+        return call.reject("Couldn't find window with label: " + label);
+    if (auto restored = keeper.restore(*window, *flags, app.monitors()); !restored)
+        return call.reject(restored.error().message);
+    call.resolve_json("null");
+}
+
+platform::Facility window_state_facility(WindowStateSettings settings)
+{
+    auto keeper = std::make_shared<WindowStateKeeper>(std::move(settings));
+    return platform::Facility {
+        .name = "window-state",
+        .initialize =
+            [keeper](platform::App& app) -> Result<> {
+                keeper->load(load_state_file(state_file_path(app, keeper->settings())));
+                return {};
+            },
+        .commands = {
+            { "save_window_state", platform::CommandThread::Main,
+                [keeper](platform::App& app, platform::Call const& call) { save_window_state(app, call, *keeper); } },
+            { "restore_state", platform::CommandThread::Main,
+                [keeper](platform::App& app, platform::Call const& call) { restore_state(app, call, *keeper); } },
+        },
+        .on_run_event =
+            [keeper](platform::App& app, platform::RunEvent const& event) {
+                // A failed save leaves the previous file as it was; the end of the run goes on.
+                if (event.kind == platform::RunEventKind::Exit)
+                    (void)save_state(app, *keeper, keeper->settings().state_flags);
+            },
+        .on_window_created = [keeper](platform::App& app, platform::Window& window) { keeper->window_created(window, app.monitors()); },
+        .on_window_event = [keeper](platform::App&, platform::Window& window, platform::WindowEvent const& event) { keeper->window_event(window, event); },
+    };
+}
+
+}
