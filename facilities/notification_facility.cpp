@@ -5,8 +5,8 @@
 #include "facilities/program_scripts.h"
 #include "platform/app.h"
 #include "platform/desktop_notifications.h"
-#include "platform/page_router.h"
-#include "platform/page_scripts.h"
+#include "platform/bridge_channel.h"
+#include "platform/script_text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -111,7 +111,7 @@ static Result<> notify(State const& state, App& app, Call const& call)
 {
     auto arguments = TRY(arguments_object(call));
     auto record = TRY(read_notification_record(TRY(member(arguments, "options"))));
-    auto* service = app.backend().notifications();
+    auto* service = app.notifications();
     if (!service) {
         call.resolve_json("null");
         return {};

@@ -35,7 +35,7 @@ static void exit_program(App& app, Call const& call)
 static void restart_program(App& app, Call const& call)
 {
     app.cleanup_before_exit();
-    if (auto relaunched = app.backend().relaunch(); !relaunched) {
+    if (auto relaunched = app.relaunch(); !relaunched) {
         call.reject(relaunched.error().message);
         return;
     }

@@ -71,7 +71,7 @@ platform::Facility single_instance_facility(ActivationCallback callback, LaterIn
     return platform::Facility {
         .name = "single-instance",
         .initialize = [callback = std::move(callback), hooks = std::move(hooks)](platform::App& app) -> Result<> {
-            auto* channel = app.backend().instance_channel();
+            auto* channel = app.instance_channel();
             // Without the session's channel there is no lock to take: run unguarded.
             if (!channel)
                 return {};

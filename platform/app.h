@@ -11,6 +11,7 @@
 #include "platform/window_attributes.h"
 
 #include <any>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -48,6 +49,8 @@ public:
     Result<> add_tray(TrayIcon);
     std::vector<Monitor> monitors() const;
     Result<> open_with_default_handler(std::string const& address, std::optional<std::string> const& program = {});
+    // Starts a new run of the program with the arguments of this one; the caller then ends this run.
+    Result<> relaunch() const;
 
     // Any thread.
     void run_on_main_thread(std::function<void()> work) const;
@@ -59,7 +62,13 @@ public:
     void cleanup_before_exit() const;
     void add_cleanup_hook(std::function<void()> hook) const;
 
-    Backend& backend() const;
+    // The operating system's name as update platform keys and pages know it ("linux", "windows").
+    std::string os_name() const;
+    // A per-user folder of this application.
+    std::filesystem::path user_folder(UserFolder) const;
+    // Services that a session may lack; null when it does.
+    DesktopNotifications* notifications() const;
+    InstanceChannel* instance_channel() const;
 
     // Runs the event loop with the program's run-event handler; returns the exit code after the
     // exit event and the clean-up.

@@ -15,7 +15,7 @@ namespace velka::window_state {
 
 static std::filesystem::path state_file_path(platform::App const& app, WindowStateSettings const& settings)
 {
-    return app.backend().user_folder(platform::UserFolder::State, app.context().app_id) / settings.file_name;
+    return app.user_folder(platform::UserFolder::State) / settings.file_name;
 }
 
 // Whatever cannot be read counts as no file at all.

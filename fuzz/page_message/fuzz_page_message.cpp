@@ -4,7 +4,7 @@
 #include "access/access_decision.h"
 #include "facilities/notification_facility.h"
 #include "platform/builder.h"
-#include "platform/page_router.h"
+#include "platform/core/page_router.h"
 #include "platform/testing/recording_backend.h"
 
 #include <cstdint>

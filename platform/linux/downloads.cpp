@@ -1,5 +1,5 @@
 #include "platform/linux/downloads.h"
-#include "platform/download_name.h"
+#include "platform/backend/download_name.h"
 
 #include <system_error>
 

@@ -2,7 +2,7 @@
 #include "platform/linux/gtk_image.h"
 #include "platform/linux/linux_backend.h"
 #include "platform/linux/web_view_features.h"
-#include "platform/window_placement.h"
+#include "platform/backend/window_placement.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 #include "facilities/notification_facility.h"
 #include "platform/builder.h"
 #include "platform/desktop_notifications.h"
-#include "platform/page_router.h"
+#include "platform/core/page_router.h"
 #include "platform/testing/recording_backend.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "facilities/opener_facility.h"
 #include "platform/builder.h"
-#include "platform/page_router.h"
+#include "platform/core/page_router.h"
 #include "platform/testing/recording_backend.h"
 
 #include <gtest/gtest.h>

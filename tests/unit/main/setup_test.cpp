@@ -95,10 +95,9 @@ TEST(SetupDeathTest, MenuBarAndTrayExistBeforeTheFailure)
 {
     EXPECT_EXIT(
         {
-            shell::testing::TestApp test([](platform::App& app) {
+            shell::testing::TestApp test([&test](platform::App& app) {
                 auto result = run_setup(app);
-                auto& backend = static_cast<platform::testing::RecordingBackend&>(app.backend());
-                if (backend.menus.size() == 1 && backend.trays.size() == 1)
+                if (test.backend->menus.size() == 1 && test.backend->trays.size() == 1)
                     std::fputs("menu bar and tray made\n", stderr);
                 return result;
             });

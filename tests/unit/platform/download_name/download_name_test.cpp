@@ -1,4 +1,4 @@
-#include "platform/download_name.h"
+#include "platform/backend/download_name.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "platform/icon_conversion.h"
-#include "platform/window_placement.h"
+#include "platform/backend/icon_conversion.h"
+#include "platform/backend/window_placement.h"
 
 #include <gtest/gtest.h>
 

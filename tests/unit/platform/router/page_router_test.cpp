@@ -1,5 +1,6 @@
 #include "platform/builder.h"
-#include "platform/page_router.h"
+#include "platform/bridge_channel.h"
+#include "platform/core/page_router.h"
 #include "platform/testing/recording_backend.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "platform/builder.h"
-#include "platform/page_scripts.h"
+#include "platform/core/page_scripts.h"
 #include "platform/testing/recording_backend.h"
 
 #include <gtest/gtest.h>

@@ -18,10 +18,5 @@ std::vector<std::string> compose_page_scripts(App const&);
 std::vector<std::string> window_page_scripts(std::vector<std::string> scripts, std::string_view window_label,
     std::string_view webview_label);
 
-// Replaces every occurrence of a placeholder in a script template.
-std::string render_script(std::string script, std::string_view placeholder, std::string_view value);
-
-// A text as a JavaScript string literal (JSON), safe to place into a script.
-std::string script_string(std::string_view text);
 
 }

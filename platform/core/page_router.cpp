@@ -1,4 +1,4 @@
-#include "platform/page_router.h"
+#include "platform/core/page_router.h"
 #include "platform/app.h"
 
 #include <nlohmann/json.hpp>
@@ -14,8 +14,6 @@ namespace velka::platform {
 using Json = nlohmann::json;
 
 static constexpr std::string_view plugin_prefix = "plugin:";
-static constexpr std::string_view channel_prefix = "__CHANNEL__:";
-
 // Dumps without throwing: texts that reach a reply may hold bytes that are not UTF-8.
 static std::string dump(Json const& value)
 {
@@ -223,27 +221,6 @@ void route_page_message(App& app, PageMessage message)
             app.run_on_main_thread([reply, framed = frame_reply(answer)] { reply(framed); });
         });
     dispatch(app, call);
-}
-
-Result<BridgeChannel> BridgeChannel::parse(std::string_view text, std::string window_label)
-{
-    if (!text.starts_with(channel_prefix))
-        return failure("invalid channel string");
-    auto digits = text.substr(channel_prefix.size());
-    std::uint32_t id = 0;
-    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
-    if (digits.empty() || error != std::errc {} || end != digits.data() + digits.size())
-        return failure("invalid channel string");
-    return BridgeChannel(id, std::move(window_label));
-}
-
-void BridgeChannel::send(App const& app, std::string json_message) const
-{
-    std::string script = "window.__VELKA_BRIDGE__.deliver(" + std::to_string(m_id) + ", " + json_message + ");";
-    app.run_on_main_thread([app, label = m_window_label, script = std::move(script)] {
-        if (Window* window = app.get_window(label))
-            window->evaluate_script(script);
-    });
 }
 
 }

@@ -1,4 +1,4 @@
-#include "platform/async_runtime.h"
+#include "platform/core/async_runtime.h"
 
 #include <condition_variable>
 #include <deque>

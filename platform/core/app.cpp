@@ -1,8 +1,8 @@
 #include "platform/app.h"
-#include "platform/app_state.h"
-#include "platform/builtin_facilities.h"
-#include "platform/page_router.h"
-#include "platform/page_scripts.h"
+#include "platform/core/app_state.h"
+#include "platform/core/builtin_facilities.h"
+#include "platform/core/page_router.h"
+#include "platform/core/page_scripts.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -113,7 +113,18 @@ Context const& App::context() const { return m_state->context; }
 std::string const& App::invocation_key() const { return m_state->invocation_key; }
 std::string App::app_origin() const { return m_state->backend->app_origin(m_state->context.app_scheme); }
 std::vector<Facility> const& App::facilities() const { return m_state->all_facilities; }
-Backend& App::backend() const { return *m_state->backend; }
+std::string App::os_name() const { return m_state->backend->platform_name(); }
+
+std::filesystem::path App::user_folder(UserFolder folder) const
+{
+    return m_state->backend->user_folder(folder, m_state->context.app_id);
+}
+
+DesktopNotifications* App::notifications() const { return m_state->backend->notifications(); }
+
+InstanceChannel* App::instance_channel() const { return m_state->backend->instance_channel(); }
+
+Result<> App::relaunch() const { return m_state->backend->relaunch(); }
 
 Window* App::get_window(std::string_view label) const
 {

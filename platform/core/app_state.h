@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/app.h"
-#include "platform/async_runtime.h"
+#include "platform/core/async_runtime.h"
 #include "platform/backend.h"
 #include "platform/builder.h"
 

@@ -1,4 +1,5 @@
-#include "platform/page_scripts.h"
+#include "platform/core/page_scripts.h"
+#include "platform/script_text.h"
 #include "platform/shell_scripts.h"
 #include "platform/app.h"
 
@@ -9,22 +10,10 @@ namespace velka::platform {
 // The metadata script's place in the list; it is rendered for each window.
 static constexpr std::size_t metadata_index = 2;
 
-std::string render_script(std::string script, std::string_view placeholder, std::string_view value)
-{
-    for (auto at = script.find(placeholder); at != std::string::npos; at = script.find(placeholder, at + value.size()))
-        script.replace(at, placeholder.size(), value);
-    return script;
-}
-
-std::string script_string(std::string_view text)
-{
-    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
 static std::string transport_script(App const& app)
 {
     std::string script = render_script(scripts::transport_js, "__VELKA_INVOCATION_KEY__", script_string(app.invocation_key()));
-    return render_script(std::move(script), "__VELKA_OS_NAME__", script_string(app.backend().platform_name()));
+    return render_script(std::move(script), "__VELKA_OS_NAME__", script_string(app.os_name()));
 }
 
 static std::string main_bridge_script()

@@ -1,4 +1,4 @@
-#include "platform/icon_conversion.h"
+#include "platform/backend/icon_conversion.h"
 
 #include <utility>
 

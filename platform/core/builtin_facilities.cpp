@@ -1,6 +1,7 @@
-#include "platform/builtin_facilities.h"
+#include "platform/core/builtin_facilities.h"
 #include "platform/shell_scripts.h"
-#include "platform/page_scripts.h"
+#include "platform/core/page_scripts.h"
+#include "platform/script_text.h"
 
 namespace velka::platform {
 

@@ -1,0 +1,19 @@
+#include "platform/script_text.h"
+
+#include <nlohmann/json.hpp>
+
+namespace velka::platform {
+
+std::string render_script(std::string script, std::string_view placeholder, std::string_view value)
+{
+    for (auto at = script.find(placeholder); at != std::string::npos; at = script.find(placeholder, at + value.size()))
+        script.replace(at, placeholder.size(), value);
+    return script;
+}
+
+std::string script_string(std::string_view text)
+{
+    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}
