@@ -26,7 +26,7 @@ std::optional<std::string> system_root_from_environment();
 struct InstallEnvironment {
     // Required: checks the bytes once more against the update's signature.
     std::function<Result<>(std::span<std::uint8_t const>)> verify;
-    // Required: the shell's clean-up before exit; among other things it releases the
+    // Required: the platform's clean-up before exit; among other things it releases the
     // single-instance lock.
     std::function<void()> run_pre_exit_cleanup;
     // Called once the installer runs; does not return in the program.
