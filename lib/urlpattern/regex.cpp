@@ -734,7 +734,7 @@ bool starts_with_begin_assertion(Node const& node)
 
 Result<Regex> Regex::create(std::string_view pattern, CaseSensitivity case_sensitivity)
 {
-    Parser parser(decode_utf8(pattern));
+    Parser parser(utf8::decode_lossy(pattern));
     auto root = TRY(parser.parse());
     auto program = std::make_shared<Program>();
     program->capture_count = parser.capture_count();
@@ -778,7 +778,7 @@ public:
                 return captures();
             if (m_program.anchored_at_start || m_gave_up || start == m_input.size())
                 break;
-            start += decode_utf8_at(m_input, start).length;
+            start += utf8::next_sequence(m_input, start).length;
         }
         return {};
     }
@@ -870,7 +870,7 @@ private:
                         advanced = false;
                         break;
                     }
-                    auto decoded = decode_utf8_at(m_input, position);
+                    auto decoded = utf8::next_sequence(m_input, position);
                     if (instruction.op == Op::Character)
                         advanced = character_matches(instruction.character, decoded.code_point);
                     else if (instruction.op == Op::Class)
