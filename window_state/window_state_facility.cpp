@@ -6,10 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
 #include <limits>
 #include <memory>
-#include <sstream>
 #include <system_error>
 
 namespace velka::window_state {
@@ -19,17 +17,14 @@ static std::filesystem::path state_file_path(platform::App const& app, WindowSta
     return app.user_folder(platform::UserFolder::State) / settings.file_name;
 }
 
-// Whatever cannot be read counts as no file at all.
+// Whatever cannot be read counts as no file at all: a missing file as much as one that is no
+// regular file (a FIFO would block the start, a device would never end) or is far too large.
 static WindowStateMap load_state_file(std::filesystem::path const& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    auto text = platform::read_regular_file(path, max_state_file_size);
+    if (!text)
         return {};
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (!file && !file.eof())
-        return {};
-    return read_window_state_file(text.str()).value_or({});
+    return read_window_state_file(*text).value_or({});
 }
 
 static Result<> save_state(platform::App const& app, WindowStateKeeper& keeper, StateFlags flags)
