@@ -28,7 +28,7 @@ Configuration build_configuration()
         .service = { .origin = origin, .host = host_of(origin), .support_email = build::support_email },
         .app_scheme = build::app_scheme,
         .content_security_policy = content_security_policy(origin),
-        .capabilities = { "arranque", "velka-web" },
+        .capabilities = { build::capabilities.begin(), build::capabilities.end() },
         .update_pubkey = build::update_pubkey,
         .packaged_installer_kind = build::package_kind,
         .trusted_certificate_file = build::trust_cert,
