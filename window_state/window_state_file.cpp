@@ -267,11 +267,11 @@ std::string write_window_state_file(WindowStateMap const& states)
 {
     // Ordered, so that the members come in the table's order.
     nlohmann::ordered_json file = nlohmann::ordered_json::object();
-    for (auto const& [label, state] : states) {
+    for (auto const& entry : states) {
         nlohmann::ordered_json record;
         for (auto const& member : members)
-            std::visit([&](auto field) { record[std::string(member.name)] = state.*field; }, member.field);
-        file[label] = std::move(record);
+            std::visit([&](auto field) { record[std::string(member.name)] = entry.second.*field; }, member.field);
+        file[entry.first] = std::move(record);
     }
     // A label that is not UTF-8 is written with U+FFFD for what cannot be text.
     return file.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
