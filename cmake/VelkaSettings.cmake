@@ -58,6 +58,22 @@ if(NOT VELKA_TRUST_CERT STREQUAL "" AND NOT EXISTS "${VELKA_TRUST_CERT}")
   message(FATAL_ERROR "VELKA: VELKA_TRUST_CERT names no file: ${VELKA_TRUST_CERT}")
 endif()
 
+# The capabilities that the build enables: resolved into the access rules (access/) and recorded
+# in the configuration record from this one list.
+string(JSON velka_capability_count LENGTH "${velka_config_json}" capabilities)
+set(VELKA_CAPABILITIES)
+set(VELKA_CAPABILITY_TEXTS)
+if(velka_capability_count GREATER 0)
+  math(EXPR velka_capability_last "${velka_capability_count} - 1")
+  foreach(index RANGE ${velka_capability_last})
+    string(JSON capability GET "${velka_config_json}" capabilities ${index})
+    velka_require_match("${capability}" "^[a-z0-9-]+$" "capabilities in config/velka.json are lower-case identifiers")
+    list(APPEND VELKA_CAPABILITIES ${capability})
+    list(APPEND VELKA_CAPABILITY_TEXTS "\"${capability}\"")
+  endforeach()
+endif()
+list(JOIN VELKA_CAPABILITY_TEXTS ", " VELKA_CAPABILITY_TEXTS)
+
 set(VELKA_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 configure_file(${CMAKE_SOURCE_DIR}/config/build_settings.h.in ${VELKA_GENERATED_DIR}/config/build_settings.h @ONLY)
 include_directories(${VELKA_GENERATED_DIR})
