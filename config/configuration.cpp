@@ -51,6 +51,7 @@ platform::WindowAttributes main_window_attributes(Configuration const& configura
     return platform::WindowAttributes {
         .label = main_window_label,
         .url = "index.html",
+        .stopped_url = "detenido.html",
         .title = configuration.product_name,
         .inner_size = { 1180, 820 },
         .min_inner_size = platform::LogicalSize { 420, 560 },

@@ -113,6 +113,28 @@ static Result<> notify(State const& state, App& app, Call const& call)
     return {};
 }
 
+// The engine's own notifications (a service worker's) reach the desktop the way the page's do:
+// with the application's identity, and silent, since they name no sound of the table. A click on
+// one goes back to the engine, which hands it to the worker.
+static bool show_web_notification(App const& app, platform::WebNotification const& shown)
+{
+    auto* service = app.notifications();
+    if (!service)
+        return true;
+    platform::DesktopNotification notification {
+        .summary = shown.title,
+        .body = shown.body,
+        .actions = { { "default", "" } },
+        .desktop_entry = notification_identity(service->executable_folder(), app.context().app_id),
+        .sound_name = std::nullopt,
+    };
+    service->show(std::move(notification), [click = shown.click](std::string const& action_id) {
+        if (action_id == "default" && click)
+            click();
+    });
+    return true;
+}
+
 static Result<> register_action_types(State const& state, Call const& call)
 {
     auto arguments = TRY(platform::ArgumentReader::read(call.arguments()));
@@ -187,6 +209,7 @@ platform::Facility notification_facility(NotificationScriptFlag flag)
             command("register_listener", CommandThread::Main, [state](App&, Call const& call) { return register_listener(state, call); }),
             command("remove_listener", CommandThread::Main, [state](App&, Call const& call) { return remove_listener(state, call); }),
         },
+        .on_web_notification = show_web_notification,
     };
 }
 

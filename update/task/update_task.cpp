@@ -74,8 +74,10 @@ static update::install::InstallRequest install_request_of(UpdateRecord const& re
     };
 }
 
-void run_exit_hook(platform::App& app)
+void run_exit_hook(platform::App& app, platform::RunEvent const& exit)
 {
+    if (exit.cause == platform::ExitCause::SessionEnd)
+        return;
     auto pending = take_pending_update();
     if (!pending)
         return;
