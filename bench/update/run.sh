@@ -25,7 +25,7 @@ size_mib=256
 bench="$build/update_bench"
 mkdir -p "$build"
 g++ -std=c++23 -O2 -DNDEBUG -I"$repo" "$repo/bench/update/update_bench.cpp" \
-  "$repo"/lib/semver/*.cpp "$repo"/lib/rfc3339/*.cpp "$repo"/lib/minisign/*.cpp "$repo"/lib/byte_buffer/*.cpp "$repo"/update/*.cpp "$repo"/update/install/installer_kind.cpp \
+  "$repo"/lib/semver/*.cpp "$repo"/lib/rfc3339/*.cpp "$repo"/lib/minisign/*.cpp "$repo"/lib/byte_buffer/*.cpp "$repo"/lib/bounded_json/*.cpp "$repo"/update/*.cpp "$repo"/update/install/installer_kind.cpp \
   -o "$bench" $(pkg-config --cflags --libs libsodium libcurl)
 
 work=$(mktemp -d)
