@@ -30,7 +30,8 @@ protected:
         s_key = std::make_unique<fixture::MinisignKey>(dir, "release");
 
         std::mt19937 random(7);
-        std::string content(3 * 1024 * 1024 + 17, '\0');
+        // Larger than the download buffer's first reservation, so that the buffer grows.
+        std::string content(9 * 1024 * 1024 + 17, '\0');
         for (auto& c : content)
             c = static_cast<char>(random());
         s_content = content;
