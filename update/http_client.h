@@ -49,6 +49,8 @@ struct HttpRequest {
 
 // The final response's address, status line and headers, after any redirect.
 struct HttpHead {
+    // Where the final response came from; the check refuses a manifest whose address it cannot
+    // tell to be https.
     std::string url;
     unsigned status { 0 };
     std::string reason;
