@@ -5,6 +5,7 @@
 #include "update/install/launcher.h"
 #include "update/install/temporary_folder.h"
 #include "update/install/update_file_kind.h"
+#include "update/install/zip_archive.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -36,6 +37,7 @@ struct InstallEnvironment {
     std::optional<std::string> system_root { system_root_from_environment() };
     RandomIndex random_index { system_random_index() };
     DebianPackages debian_packages { native_debian_packages };
+    ArchiveLimits archive_limits {};
 };
 
 // Verifies the update file, writes its installer into a new temporary folder, runs the pre-exit
