@@ -171,6 +171,34 @@ TEST_F(LinuxInstanceChannelTest, HandOffReachesTheFirstInstanceReceiverOnItsMain
     EXPECT_NE(receiver_thread, std::this_thread::get_id());
 }
 
+// A stopped or hung first instance never answers, but its bus does: the look asks the bus
+// alone, and only the hand-off itself waits on the first instance, within its time-out.
+TEST_F(LinuxInstanceChannelTest, AStoppedFirstInstanceIsFoundAndOnlyTheHandOffWaitsForIt)
+{
+    FirstInstanceThread first(bus);
+    ASSERT_EQ(first.channel->claim(app_id).value_or(InstanceRole::Later), InstanceRole::First);
+    int received = 0;
+    ASSERT_TRUE(first.listen([&](std::uint32_t, std::span<std::uint8_t const>) {
+        ++received;
+        return 1u;
+    }));
+
+    // The first instance's loop does not run, as in a stopped process.
+    auto later = channel_on(bus);
+    ASSERT_EQ(later->claim(app_id).value_or(InstanceRole::First), InstanceRole::Later);
+    ASSERT_TRUE(later->find_first_instance());
+    auto payload = instance::encode_handoff("/home/ana", { "/usr/bin/velka" });
+    EXPECT_FALSE(later->send(1543, payload, std::chrono::milliseconds(300)));
+
+    // Running again, it takes the hand-off that waited for it and answers the next one.
+    first.run();
+    auto again = channel_on(bus);
+    ASSERT_EQ(again->claim(app_id).value_or(InstanceRole::First), InstanceRole::Later);
+    ASSERT_TRUE(again->find_first_instance());
+    EXPECT_EQ(again->send(1543, payload, std::chrono::milliseconds(10'000)).value_or(0), 1u);
+    EXPECT_EQ(received, 2);
+}
+
 TEST_F(LinuxInstanceChannelTest, ReportsTheCommandLineWithTheProgramFirst)
 {
     auto arguments = channel_on(bus)->launch_arguments();
