@@ -1,15 +1,11 @@
 #include "platform/linux/linux_instance_channel.h"
 #include "instance/handoff_payload.h"
+#include "tests/unit/private_session_bus.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <cstring>
 #include <filesystem>
-#include <cstdio>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 using namespace velka;
 using platform::InstanceRole;
@@ -19,49 +15,7 @@ namespace {
 
 constexpr char const app_id[] = "es.velka.prueba";
 
-// A private session bus of its own, so that the test sees no other program.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        int output[2];
-        if (::pipe(output) != 0)
-            return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::dup2(output[1], STDOUT_FILENO);
-            ::close(output[0]);
-            ::execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1", nullptr);
-            ::_exit(127);
-        }
-        ::close(output[1]);
-        char line[512] = {};
-        FILE* stream = ::fdopen(output[0], "r");
-        if (stream && std::fgets(line, sizeof line, stream))
-            m_address = std::string(line, std::strcspn(line, "\n"));
-        if (stream)
-            std::fclose(stream);
-    }
-    ~PrivateBus()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-
-    GDBusConnection* connect() const
-    {
-        return g_dbus_connection_new_for_address_sync(m_address.c_str(),
-            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, nullptr);
-    }
-    std::string const& address() const { return m_address; }
-
-private:
-    pid_t m_pid { -1 };
-    std::string m_address;
-};
+using PrivateBus = velka::unit_tests::PrivateSessionBus;
 
 std::shared_ptr<LinuxInstanceChannel> channel_on(PrivateBus const& bus)
 {
