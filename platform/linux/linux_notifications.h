@@ -14,12 +14,12 @@
 namespace velka::platform::linux_backend {
 
 // Notifications handed to the desktop and not yet answered. A notification server answers in
-// about a millisecond, yet a page's burst of a thousand at once kept some 750 in flight at the
+// about a millisecond, yet a page's burst of a thousand at once kept 830 to 900 in flight at the
 // test's server; past the bound a new notification is dropped, as one that the desktop failed
 // to show, so that calls to a stalled server cannot pile up without end.
 inline constexpr std::size_t max_notifications_in_flight = 1024;
-// Shown notifications whose response is still watched. Servers keep a few dozen at most on
-// screen and in their lists; past the bound the oldest is forgotten (a click on it then sends
+// Shown notifications whose response is still watched. Far fewer stay open in real use, on
+// screen or in a desktop's list; past the bound the oldest is forgotten (a click on it then sends
 // nothing), so that a page cannot grow the host without end by never letting them close.
 inline constexpr std::size_t max_watched_notifications = 1024;
 
