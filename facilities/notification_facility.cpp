@@ -1,7 +1,6 @@
 #include "facilities/notification_facility.h"
 #include "facilities/notification_identity.h"
 #include "facilities/notification_record.h"
-#include "facilities/notification_sound.h"
 #include "facilities/program_scripts.h"
 #include "platform/app.h"
 #include "platform/desktop_notifications.h"
@@ -104,7 +103,7 @@ static Result<> notify(State const& state, App& app, Call const& call)
         .body = record.body.value_or(""),
         .actions = actions_for(*state, record),
         .desktop_entry = notification_identity(service->executable_folder(), app.context().app_id),
-        .sound_name = sound_theme_name(record.sound),
+        .sound = record.sound,
     };
     service->show(std::move(notification), [state, app, given = std::move(record.given)](std::string const& action_id) {
         deliver_action(app, *state, action_id, given);

@@ -22,8 +22,9 @@ struct DesktopNotification {
     // The application identity the desktop attributes the notification to; none leaves the
     // desktop's own default.
     std::optional<std::string> desktop_entry;
-    // A sound-theme name; none makes the notification silent.
-    std::optional<std::string> sound_name;
+    // The page's own sound name, as given (none when the page named none); each backend turns
+    // it into its desktop's sound with platform/backend/notification_sound.h.
+    std::optional<std::string> sound;
 };
 
 // The desktop's notification service, as the notification facility needs it.
@@ -33,9 +34,11 @@ public:
 
     virtual ~DesktopNotifications() = default;
 
-    // Hands the notification to a thread of its own, named "notification", and returns. That
-    // thread shows it and waits for the user: an invoked action runs the handler there with the
-    // action's id; a dismissal, an expiry or a failure to show ends the thread with nothing sent.
+    // Callable from any thread; returns at once. The notification is shown and its response
+    // watched without a thread of its own, so that a page's flood of them costs no threads.
+    // The first response decides: an invoked action runs the handler once, on the main thread,
+    // with the action's id; a dismissal, an expiry or a failure to show sends nothing. A backend
+    // bounds what it keeps for notifications that are still open, and says how.
     virtual void show(DesktopNotification, ActionHandler) = 0;
 
     // The folder of the running executable, which tells a development build from an installed one.

@@ -2,7 +2,9 @@
 """Second-launch benchmark: with VELKA running on a private display and session bus, a later
 launch hands over and the first window takes the focus. For RUNS launches (default 20) it
 measures the time from the later launch's exec to the first window having the focus (target:
-median <= 150 ms) and the later process's own wall time. The baseline, measured in the same
+median <= 150 ms) and the later process's own wall time. Then, with the first instance stopped
+(SIGSTOP), it measures STOPPED_RUNS later launches (default 3): each must end by itself within
+the hand-off's 10 s limit and a start-up. The baseline, measured in the same
 run, is `gdbus call` sending the same hand-off straight to the running instance: the cost of
 a process that does nothing but the D-Bus call. The floor is the wall time of a program that
 only links the same web engine and toolkit and ends at once (linked_floor.cpp, compiled here).
@@ -14,6 +16,7 @@ import ctypes
 import json
 import os
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -24,6 +27,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import harness  # noqa: E402
 
 RUNS = int(os.environ.get("RUNS", "20"))
+STOPPED_RUNS = int(os.environ.get("STOPPED_RUNS", "3"))
 
 
 class FocusWatcher:
@@ -63,7 +67,7 @@ def instance_name():
     configured = os.environ.get("VELKA_APP_ID")
     if configured:
         return configured
-    with open(os.path.join(harness.REPOSITORY, "app", "velka.json"), encoding="utf-8") as file:
+    with open(os.path.join(harness.REPOSITORY, "config", "velka.json"), encoding="utf-8") as file:
         return json.load(file)["identifier"]
 
 
@@ -151,6 +155,12 @@ def main():
             baseline_focus.append(focus_ms)
             baseline_wall.append(wall_ms)
         watcher.close()
+
+        os.kill(first.pid, signal.SIGSTOP)
+        try:
+            stopped = [wall_time([program], environment) for _ in range(STOPPED_RUNS)]
+        finally:
+            os.kill(first.pid, signal.SIGCONT)
         floor_binary = build_floor(home)
         wall_time([floor_binary], environment)
         floor = [wall_time([floor_binary], environment) for _ in range(RUNS)]
@@ -161,6 +171,7 @@ def main():
         print(summary("baseline gdbus hand-off: exec -> focused", baseline_focus))
         print(summary("baseline gdbus hand-off: wall time", baseline_wall))
         print(summary("floor: a program linking the engine, wall", floor))
+        print(summary("first instance stopped: later launch, wall", stopped))
         print("ratio to baseline (exec -> focused): %.2f" % (statistics.median(to_focus) / statistics.median(baseline_focus)))
         print("above the floor (exec -> focused minus floor): %.1f ms" % (statistics.median(to_focus) - statistics.median(floor)))
         if not first.running():

@@ -28,11 +28,42 @@ static std::string introspection_xml(std::string const& interface_name)
           "<arg type='u' name='answer' direction='out'/></method></interface></node>";
 }
 
+// The well-known name that says the first instance's receiver is exported, beside the lock's.
+static std::string receiver_name_for(std::string const& app_id)
+{
+    return app_id + ".SingleInstance";
+}
+
 static Failure gerror_failure(std::string const& what, GError* error)
 {
     std::string message = what + ": " + (error ? error->message : "unknown error");
     g_clear_error(&error);
     return failure(std::move(message));
+}
+
+// Whether this connection is the name's primary owner after the request.
+static Result<bool> request_name(GDBusConnection* connection, std::string const& name, GBusNameOwnerFlags flags)
+{
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(connection, bus_name, bus_path, bus_name, "RequestName",
+        g_variant_new("(su)", name.c_str(), static_cast<guint32>(flags)), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
+        bus_call_timeout_ms, nullptr, &error);
+    if (!reply)
+        return gerror_failure("cannot request the name " + name, error);
+    guint32 answer = 0;
+    g_variant_get(reply, "(u)", &answer);
+    g_variant_unref(reply);
+    // 1: now the primary owner; 4: already the owner. 3: another connection owns it.
+    return answer == 1 || answer == 4;
+}
+
+static void release_name(GDBusConnection* connection, std::string const& name)
+{
+    GVariant* reply = g_dbus_connection_call_sync(connection, bus_name, bus_path, bus_name, "ReleaseName",
+        g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, bus_call_timeout_ms, nullptr,
+        nullptr);
+    if (reply)
+        g_variant_unref(reply);
 }
 
 InstanceChannel* LinuxBackend::instance_channel()
@@ -73,19 +104,11 @@ LinuxInstanceChannel::~LinuxInstanceChannel()
 Result<InstanceRole> LinuxInstanceChannel::claim(std::string const& app_id)
 {
     m_name = app_id;
+    m_receiver_name = receiver_name_for(app_id);
     m_object_path = object_path_for(app_id);
     m_interface_name = app_id + ".SingleInstance";
-    GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(m_connection, bus_name, bus_path, bus_name, "RequestName",
-        g_variant_new("(su)", app_id.c_str(), static_cast<guint32>(G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE)),
-        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, bus_call_timeout_ms, nullptr, &error);
-    if (!reply)
-        return gerror_failure("cannot request the instance name", error);
-    guint32 answer = 0;
-    g_variant_get(reply, "(u)", &answer);
-    g_variant_unref(reply);
-    // 1: now the primary owner; 4: already the owner. 3: another connection owns it.
-    if (answer == 1 || answer == 4) {
+    auto owner = TRY(request_name(m_connection, app_id, G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE));
+    if (owner) {
         m_owns_name = true;
         return InstanceRole::First;
     }
@@ -132,6 +155,18 @@ Result<> LinuxInstanceChannel::listen(HandoffReceiver receiver)
         m_receiver = nullptr;
         return gerror_failure("cannot export the hand-off receiver", error);
     }
+    // A first instance that is ending may still hold the receiver's name after it gave the lock
+    // up; the new owner of the lock takes the name over.
+    auto flags = static_cast<GBusNameOwnerFlags>(G_BUS_NAME_OWNER_FLAGS_ALLOW_REPLACEMENT | G_BUS_NAME_OWNER_FLAGS_REPLACE
+        | G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE);
+    auto named = request_name(m_connection, m_receiver_name, flags);
+    if (!named || !*named) {
+        g_dbus_connection_unregister_object(m_connection, m_registration);
+        m_registration = 0;
+        m_receiver = nullptr;
+        return named ? failure("the receiver's name " + m_receiver_name + " is held by another program") : failure(named.error());
+    }
+    m_owns_receiver_name = true;
     return {};
 }
 
@@ -140,15 +175,15 @@ void LinuxInstanceChannel::release()
 {
     if (m_owns_name) {
         m_owns_name = false;
-        GVariant* reply = g_dbus_connection_call_sync(m_connection, bus_name, bus_path, bus_name, "ReleaseName",
-            g_variant_new("(s)", m_name.c_str()), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, bus_call_timeout_ms,
-            nullptr, nullptr);
-        if (reply)
-            g_variant_unref(reply);
+        release_name(m_connection, m_name);
     }
     if (m_registration != 0) {
         g_dbus_connection_unregister_object(m_connection, m_registration);
         m_registration = 0;
+    }
+    if (m_owns_receiver_name) {
+        m_owns_receiver_name = false;
+        release_name(m_connection, m_receiver_name);
     }
     m_receiver = nullptr;
 }
@@ -156,23 +191,14 @@ void LinuxInstanceChannel::release()
 bool LinuxInstanceChannel::find_first_instance()
 {
     GVariant* owner = g_dbus_connection_call_sync(m_connection, bus_name, bus_path, bus_name, "GetNameOwner",
-        g_variant_new("(s)", m_name.c_str()), G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, bus_call_timeout_ms,
-        nullptr, nullptr);
+        g_variant_new("(s)", m_receiver_name.c_str()), G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE,
+        bus_call_timeout_ms, nullptr, nullptr);
     if (!owner)
         return false;
     char const* unique_name = nullptr;
     g_variant_get(owner, "(&s)", &unique_name);
-    std::string first_instance = unique_name;
+    m_first_instance = unique_name;
     g_variant_unref(owner);
-
-    // Fails with "no such interface" until the owner has exported the receiver.
-    GVariant* properties = g_dbus_connection_call_sync(m_connection, first_instance.c_str(), m_object_path.c_str(),
-        "org.freedesktop.DBus.Properties", "GetAll", g_variant_new("(s)", m_interface_name.c_str()),
-        G_VARIANT_TYPE("(a{sv})"), G_DBUS_CALL_FLAGS_NO_AUTO_START, bus_call_timeout_ms, nullptr, nullptr);
-    if (!properties)
-        return false;
-    g_variant_unref(properties);
-    m_first_instance = std::move(first_instance);
     return true;
 }
 

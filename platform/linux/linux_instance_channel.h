@@ -22,10 +22,13 @@ namespace velka::platform::linux_backend {
 // - The message window: the owner exports an object at a path derived from the identifier
 //   whose hand-off method takes the same kind number and the same payload bytes as the window
 //   message, and answers the same number. Its calls are dispatched by the main loop on the main
-//   thread, as a window procedure runs on the thread that made the window.
-// - A later launch may find the name owned a moment before the object exists, as it may find
-//   the mutex before the window; its look therefore asks the owner itself for the object, and
-//   fails until the object is there.
+//   thread, as a window procedure runs on the thread that made the window. Once the object is
+//   exported, the owner also takes a second well-known name, the receiver's, which a later
+//   launch looks up as FindWindowW looks up the window by its names.
+// - A later launch may find the lock taken a moment before the receiver exists, as it may find
+//   the mutex before the window; its look fails until the receiver's name is owned. The look
+//   asks the bus daemon alone, which answers even when the first instance is stopped or hung;
+//   only the hand-off itself waits on the first instance, and no longer than its time-out.
 class LinuxInstanceChannel final : public InstanceChannel {
 public:
     // The channel on the session bus; null when the session has none.
@@ -50,9 +53,11 @@ private:
 
     GDBusConnection* m_connection { nullptr };
     std::string m_name;
+    std::string m_receiver_name;
     std::string m_object_path;
     std::string m_interface_name;
     bool m_owns_name { false };
+    bool m_owns_receiver_name { false };
     unsigned m_registration { 0 };
     GDBusNodeInfo* m_introspection { nullptr };
     HandoffReceiver m_receiver;

@@ -1,12 +1,10 @@
 #include "platform/linux/linux_notifications.h"
+#include "platform/backend/notification_sound.h"
 #include "platform/linux/linux_backend.h"
 #include "platform/process_info.h"
 
-#include <pthread.h>
-
 #include <optional>
 #include <string>
-#include <thread>
 
 namespace velka::platform::linux_backend {
 
@@ -18,20 +16,41 @@ DesktopNotifications* LinuxBackend::notifications()
 {
     std::scoped_lock guard(m_notifications_lock);
     if (!m_notifications)
-        m_notifications = LinuxNotifications::create();
+        m_notifications = LinuxNotifications::create([this](std::function<void()> work) { post(std::move(work)); });
     return m_notifications.get();
 }
 
-std::shared_ptr<LinuxNotifications> LinuxNotifications::create()
+struct LinuxNotifications::Pending {
+    std::weak_ptr<LinuxNotifications> owner;
+    DesktopNotification notification;
+    ActionHandler handler;
+};
+
+std::shared_ptr<LinuxNotifications> LinuxNotifications::create(Post post)
 {
     GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (!connection)
         return nullptr;
-    return std::shared_ptr<LinuxNotifications>(new LinuxNotifications(connection));
+    auto notifications = create(connection, std::move(post));
+    g_object_unref(connection);
+    return notifications;
+}
+
+std::shared_ptr<LinuxNotifications> LinuxNotifications::create(GDBusConnection* connection, Post post)
+{
+    return std::shared_ptr<LinuxNotifications>(new LinuxNotifications(connection, std::move(post)));
+}
+
+LinuxNotifications::LinuxNotifications(GDBusConnection* connection, Post post)
+    : m_connection(G_DBUS_CONNECTION(g_object_ref(connection)))
+    , m_post(std::move(post))
+{
 }
 
 LinuxNotifications::~LinuxNotifications()
 {
+    if (m_subscription != 0)
+        g_dbus_connection_signal_unsubscribe(m_connection, m_subscription);
     g_object_unref(m_connection);
 }
 
@@ -41,55 +60,16 @@ std::filesystem::path LinuxNotifications::executable_folder() const
     return executable ? executable->parent_path() : std::filesystem::path {};
 }
 
-namespace {
-
-// What the notification's thread waits for: the first ActionInvoked or NotificationClosed
-// signal that names its id.
-struct Watch {
-    guint32 id { 0 };
-    bool ended { false };
-    std::optional<std::string> action;
-};
-
-}
-
-static void on_signal(GDBusConnection*, gchar const*, gchar const*, gchar const*, gchar const* signal_name, GVariant* parameters, gpointer data)
-{
-    auto* watch = static_cast<Watch*>(data);
-    if (watch->ended)
-        return;
-    if (g_str_equal(signal_name, "ActionInvoked") && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
-        guint32 id = 0;
-        gchar const* action = nullptr;
-        g_variant_get(parameters, "(u&s)", &id, &action);
-        if (id == watch->id) {
-            watch->action = action;
-            watch->ended = true;
-        }
-    } else if (g_str_equal(signal_name, "NotificationClosed") && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
-        guint32 id = 0;
-        guint32 reason = 0;
-        g_variant_get(parameters, "(uu)", &id, &reason);
-        if (id == watch->id)
-            watch->ended = true;
-    }
-}
-
 // Servers that read the body as markup get it escaped, so that a page's text stays text.
-static bool server_reads_markup(GDBusConnection* connection)
+static bool reads_markup(GVariant* capabilities_reply)
 {
-    GVariant* reply = g_dbus_connection_call_sync(connection, service_name, object_path, interface_name, "GetCapabilities",
-        nullptr, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-    if (!reply)
-        return false;
     bool markup = false;
     GVariantIter* capabilities = nullptr;
-    g_variant_get(reply, "(as)", &capabilities);
+    g_variant_get(capabilities_reply, "(as)", &capabilities);
     gchar const* capability = nullptr;
     while (g_variant_iter_next(capabilities, "&s", &capability))
         markup = markup || g_str_equal(capability, "body-markup");
     g_variant_iter_free(capabilities);
-    g_variant_unref(reply);
     return markup;
 }
 
@@ -105,9 +85,10 @@ static GVariant* notify_parameters(DesktopNotification const& notification, bool
     g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
     if (notification.desktop_entry)
         g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(notification.desktop_entry->c_str()));
-    if (notification.sound_name)
-        g_variant_builder_add(&hints, "{sv}", "sound-name", g_variant_new_string(notification.sound_name->c_str()));
-    else
+    auto const sound = freedesktop_sound(notification.sound);
+    if (sound.sound_name)
+        g_variant_builder_add(&hints, "{sv}", "sound-name", g_variant_new_string(sound.sound_name->c_str()));
+    if (sound.suppress_sound)
         g_variant_builder_add(&hints, "{sv}", "suppress-sound", g_variant_new_boolean(TRUE));
     gchar* body = escape_body ? g_markup_escape_text(notification.body.c_str(), -1) : g_strdup(notification.body.c_str());
     char const* app_name = g_get_prgname();
@@ -117,39 +98,110 @@ static GVariant* notify_parameters(DesktopNotification const& notification, bool
     return parameters;
 }
 
-// Runs on the notification's own thread: shows it, then waits for the user's response.
-static void show_and_watch(GDBusConnection* connection, DesktopNotification const& notification, DesktopNotifications::ActionHandler const& handler)
-{
-    GMainContext* context = g_main_context_new();
-    g_main_context_push_thread_default(context);
-    Watch watch;
-    // Subscribed before the notification exists, so that no response can be missed.
-    guint subscription = g_dbus_connection_signal_subscribe(connection, service_name, interface_name, nullptr, object_path,
-        nullptr, G_DBUS_SIGNAL_FLAGS_NONE, on_signal, &watch, nullptr);
-    bool const escape_body = server_reads_markup(connection);
-    GVariant* reply = g_dbus_connection_call_sync(connection, service_name, object_path, interface_name, "Notify",
-        notify_parameters(notification, escape_body), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-    if (reply) {
-        g_variant_get(reply, "(u)", &watch.id);
-        g_variant_unref(reply);
-        while (!watch.ended)
-            g_main_context_iteration(context, TRUE);
-    }
-    g_dbus_connection_signal_unsubscribe(connection, subscription);
-    g_main_context_pop_thread_default(context);
-    g_main_context_unref(context);
-    if (watch.action && handler)
-        handler(*watch.action);
-}
-
 void LinuxNotifications::show(DesktopNotification notification, ActionHandler handler)
 {
-    auto* connection = G_DBUS_CONNECTION(g_object_ref(m_connection));
-    std::thread([connection, notification = std::move(notification), handler = std::move(handler)] {
-        pthread_setname_np(pthread_self(), "notification");
-        show_and_watch(connection, notification, handler);
-        g_object_unref(connection);
-    }).detach();
+    m_post([owner = weak_from_this(), notification = std::move(notification), handler = std::move(handler)]() mutable {
+        if (auto notifications = owner.lock())
+            notifications->start(std::move(notification), std::move(handler));
+    });
+}
+
+// Asks the server what it reads first, then hands it the notification; each answer arrives on
+// the main loop.
+void LinuxNotifications::start(DesktopNotification notification, ActionHandler handler)
+{
+    if (m_in_flight >= max_notifications_in_flight)
+        return;
+    // Subscribed before the first notification exists, so that no response can be missed.
+    if (m_subscription == 0) {
+        m_subscription = g_dbus_connection_signal_subscribe(m_connection, service_name, interface_name, nullptr, object_path,
+            nullptr, G_DBUS_SIGNAL_FLAGS_NONE, on_signal, this, nullptr);
+    }
+    ++m_in_flight;
+    auto* pending = new Pending { weak_from_this(), std::move(notification), std::move(handler) };
+    g_dbus_connection_call(m_connection, service_name, object_path, interface_name, "GetCapabilities", nullptr,
+        G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, on_capabilities, pending);
+}
+
+void LinuxNotifications::on_capabilities(GObject* connection, GAsyncResult* result, gpointer data)
+{
+    std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, nullptr);
+    bool const escape_body = reply && reads_markup(reply);
+    if (reply)
+        g_variant_unref(reply);
+    if (pending->owner.expired())
+        return;
+    GVariant* parameters = notify_parameters(pending->notification, escape_body);
+    g_dbus_connection_call(G_DBUS_CONNECTION(connection), service_name, object_path, interface_name, "Notify", parameters,
+        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, on_notified, pending.release());
+}
+
+void LinuxNotifications::on_notified(GObject* connection, GAsyncResult* result, gpointer data)
+{
+    std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, nullptr);
+    auto owner = pending->owner.lock();
+    if (owner)
+        owner->finish_call();
+    if (!reply)
+        return;
+    guint32 id = 0;
+    g_variant_get(reply, "(u)", &id);
+    g_variant_unref(reply);
+    if (owner)
+        owner->watch(id, std::move(pending->handler));
+}
+
+void LinuxNotifications::finish_call()
+{
+    --m_in_flight;
+}
+
+void LinuxNotifications::watch(std::uint32_t id, ActionHandler handler)
+{
+    // A server that was restarted may give an id out again: the newer notification owns it.
+    if (auto earlier = m_order_by_id.find(id); earlier != m_order_by_id.end()) {
+        m_watched.erase(earlier->second);
+        m_order_by_id.erase(earlier);
+    }
+    auto const order = m_next_order++;
+    m_watched.emplace(order, Watched { id, std::move(handler) });
+    m_order_by_id.emplace(id, order);
+    if (m_watched.size() > max_watched_notifications) {
+        auto oldest = m_watched.begin();
+        m_order_by_id.erase(oldest->second.id);
+        m_watched.erase(oldest);
+    }
+}
+
+// The first response that names a watched notification ends its watch.
+void LinuxNotifications::respond(std::uint32_t id, std::optional<std::string> const& action)
+{
+    auto found = m_order_by_id.find(id);
+    if (found == m_order_by_id.end())
+        return;
+    auto watched = m_watched.extract(found->second);
+    m_order_by_id.erase(found);
+    if (action && watched.mapped().handler)
+        watched.mapped().handler(*action);
+}
+
+void LinuxNotifications::on_signal(GDBusConnection*, char const*, char const*, char const*, char const* signal_name,
+    GVariant* parameters, gpointer self)
+{
+    auto& notifications = *static_cast<LinuxNotifications*>(self);
+    if (g_str_equal(signal_name, "ActionInvoked") && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
+        guint32 id = 0;
+        gchar const* action = nullptr;
+        g_variant_get(parameters, "(u&s)", &id, &action);
+        notifications.respond(id, std::string(action));
+    } else if (g_str_equal(signal_name, "NotificationClosed") && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
+        guint32 id = 0;
+        guint32 reason = 0;
+        g_variant_get(parameters, "(uu)", &id, &reason);
+        notifications.respond(id, std::nullopt);
+    }
 }
 
 }

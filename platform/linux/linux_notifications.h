@@ -4,15 +4,38 @@
 
 #include <gio/gio.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
+#include <unordered_map>
 
 namespace velka::platform::linux_backend {
 
-// Notifications through org.freedesktop.Notifications on the session bus.
-class LinuxNotifications final : public DesktopNotifications {
+// Notifications handed to the desktop and not yet answered. A notification server answers in
+// about a millisecond, yet a page's burst of a thousand at once kept 830 to 900 in flight at the
+// test's server; past the bound a new notification is dropped, as one that the desktop failed
+// to show, so that calls to a stalled server cannot pile up without end.
+inline constexpr std::size_t max_notifications_in_flight = 1024;
+// Shown notifications whose response is still watched. Far fewer stay open in real use, on
+// screen or in a desktop's list; past the bound the oldest is forgotten (a click on it then sends
+// nothing), so that a page cannot grow the host without end by never letting them close.
+inline constexpr std::size_t max_watched_notifications = 1024;
+
+// Notifications through org.freedesktop.Notifications on the session bus, all of them on the
+// main loop: the calls are asynchronous and the responses arrive as ActionInvoked and
+// NotificationClosed signals, matched to the notification by its id.
+class LinuxNotifications final : public DesktopNotifications, public std::enable_shared_from_this<LinuxNotifications> {
 public:
+    // Runs work on the thread of the main loop, the one whose context the connection's
+    // replies and signals are dispatched on.
+    using Post = std::function<void(std::function<void()>)>;
+
     // Null when the session has no bus.
-    static std::shared_ptr<LinuxNotifications> create();
+    static std::shared_ptr<LinuxNotifications> create(Post);
+    // On a connection of the caller's choice; takes a reference.
+    static std::shared_ptr<LinuxNotifications> create(GDBusConnection*, Post);
     ~LinuxNotifications() override;
     LinuxNotifications(LinuxNotifications const&) = delete;
     LinuxNotifications& operator=(LinuxNotifications const&) = delete;
@@ -21,12 +44,34 @@ public:
     std::filesystem::path executable_folder() const override;
 
 private:
-    explicit LinuxNotifications(GDBusConnection* connection)
-        : m_connection(connection)
-    {
-    }
+    struct Watched {
+        std::uint32_t id { 0 };
+        ActionHandler handler;
+    };
+
+    // One notification on its way to the desktop, carried through the calls' callbacks.
+    struct Pending;
+
+    LinuxNotifications(GDBusConnection*, Post);
+    static void on_capabilities(GObject* connection, GAsyncResult*, gpointer pending);
+    static void on_notified(GObject* connection, GAsyncResult*, gpointer pending);
+    static void on_signal(GDBusConnection*, char const* sender, char const* object_path, char const* interface_name,
+        char const* signal_name, GVariant* parameters, gpointer self);
+
+    // The rest runs on the main loop's thread only.
+    void start(DesktopNotification, ActionHandler);
+    void finish_call();
+    void watch(std::uint32_t id, ActionHandler);
+    void respond(std::uint32_t id, std::optional<std::string> const& action);
 
     GDBusConnection* m_connection;
+    Post m_post;
+    unsigned m_subscription { 0 };
+    std::size_t m_in_flight { 0 };
+    std::uint64_t m_next_order { 0 };
+    // By the order they were shown in: the first is the oldest.
+    std::map<std::uint64_t, Watched> m_watched;
+    std::unordered_map<std::uint32_t, std::uint64_t> m_order_by_id;
 };
 
 }

@@ -132,8 +132,8 @@ def test_notifications_reach_the_desktop_and_clicks_reach_the_page(launch_velka,
     assert with_buttons[3] == "Con botones"
     assert with_buttons[5] == ["default", "", "responder", "Responder", "leido", "Leído"]
 
-    # Each shown notification waits for its response on a thread of its own.
-    assert thread_names(run.pid).count("notification") >= 4
+    # No notification holds a thread of its own while it waits for its response.
+    assert "notification" not in thread_names(run.pid)
 
     notification_daemon.invoke_action(3, "default")
     tap = demo.wait_for_event("bridge-action", lambda event: event["message"]["actionId"] == "tap")
@@ -142,7 +142,7 @@ def test_notifications_reach_the_desktop_and_clicks_reach_the_page(launch_velka,
         "inputValue": None,
         "notification": {"title": "Con botones", "body": "b", "actionTypeId": "mensaje", "extra": {"chat": 7}},
     }
-    # Each notification's thread ends with its first response; a button of another one reports
+    # Each notification's watch ends with its first response; a button of another one reports
     # the button's id.
     notification_daemon.invoke_action(4, "responder")
     button = demo.wait_for_event("bridge-action", lambda event: event["message"]["actionId"] == "responder")
@@ -151,6 +151,44 @@ def test_notifications_reach_the_desktop_and_clicks_reach_the_page(launch_velka,
     # listeners are the host's, not the notification's.
     notification_daemon.invoke_action(1, "default")
     assert harness.wait_until(lambda: len(demo.events("bridge-action")) >= 3, 10, "the third action")
+    assert run.running()
+
+
+FLOODING_HOOK = r"""
+if (location.pathname === "/app/") onLoad(async () => {
+  const events = new bridge.Channel((message) => report({ kind: "bridge-action", message }));
+  await bridge.invoke("plugin:notification|register_listener", { event: "actionPerformed", handler: events });
+  new Notification("primera", { body: "antes" });
+  await new Promise((resolve) => setTimeout(resolve, 1500));
+  report({ kind: "flood-start" });
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  for (let i = 0; i < %d; ++i) new Notification("n" + i, { body: "b", extra: { i } });
+  report({ kind: "flood-sent" });
+});
+"""
+FLOOD = 1000
+
+
+def test_a_flood_of_notifications_takes_no_thread_and_clicks_still_reach_the_page(launch_velka, demo,
+                                                                                   notification_daemon):
+    run = launch_velka(env={"VELKA_TEST_PAGE_SCRIPT": hook(FLOODING_HOOK % FLOOD, demo.origin)})
+    demo.wait_for_event("flood-start", timeout=30)
+    notification_daemon.wait_for_notifications(1)
+    threads_before = len(os.listdir("/proc/%d/task" % run.pid))
+    demo.wait_for_event("flood-sent", timeout=30)
+    calls = notification_daemon.wait_for_notifications(1 + FLOOD, timeout=60)
+    # A thread per notification would have added a thousand; the program's own pools may grow
+    # by a few.
+    assert len(os.listdir("/proc/%d/task" % run.pid)) <= threads_before + 8
+
+    # The daemon numbers notifications in the order they reached it, from 1.
+    chosen = {2: calls[1][3], 1 + FLOOD: calls[FLOOD][3]}
+    for notification_id in chosen:
+        notification_daemon.invoke_action(notification_id, "default")
+    clicked = harness.wait_until(lambda: demo.events("bridge-action") if len(demo.events("bridge-action")) >= 2 else None,
+                                 10, "two clicks to reach the page")
+    assert sorted(event["message"]["notification"]["title"] for event in clicked) == sorted(chosen.values())
+    assert all(event["message"]["actionId"] == "tap" for event in clicked)
     assert run.running()
 
 

@@ -5,6 +5,7 @@ import ctypes
 import glob
 import json
 import os
+import signal
 import time
 
 import pytest
@@ -88,6 +89,27 @@ def test_second_launch_hands_over_and_the_first_window_comes_forward(launch_velk
     later = launch_velka("A", "B with blank")
     assert later.wait(timeout=15) == 0
     harness.wait_until(lambda: focused_window(display) == window, 5, "the first window to take the focus")
+    assert first.running()
+    assert harness.find_windows(display) == [window]
+
+
+def test_a_launch_while_the_first_instance_is_stopped_ends_within_the_hand_off_limit(launch_velka, display):
+    first = launch_velka()
+    window = harness.find_window(display)
+    os.kill(first.pid, signal.SIGSTOP)
+    try:
+        started = time.monotonic()
+        later = launch_velka()
+        # The hand-off waits 10 s for an answer that never comes; then the launch ends with 0.
+        assert later.wait(timeout=40) == 0
+        assert time.monotonic() - started < 15
+    finally:
+        os.kill(first.pid, signal.SIGCONT)
+    assert harness.find_windows(display) == [window]
+
+    # Running again, the first instance takes hand-offs as before.
+    again = launch_velka()
+    assert again.wait(timeout=15) == 0
     assert first.running()
     assert harness.find_windows(display) == [window]
 

@@ -109,12 +109,13 @@ TEST(NotificationFacility, NotifyShowsTitleBodyIdentityAndSound)
     EXPECT_EQ(shown[0].summary, "Hola");
     EXPECT_EQ(shown[0].body, "Mundo");
     EXPECT_EQ(shown[0].desktop_entry, "es.velka.escritorio");
-    EXPECT_EQ(shown[0].sound_name, std::nullopt);
+    EXPECT_EQ(shown[0].sound, std::nullopt);
     ASSERT_EQ(shown[0].actions.size(), 1u);
     EXPECT_EQ(shown[0].actions[0].id, "default");
     EXPECT_EQ(shown[1].summary, "VELKA");
-    EXPECT_EQ(shown[1].sound_name, "message-new-email");
-    EXPECT_EQ(shown[2].sound_name, std::nullopt);
+    // The page's own sound name reaches the desktop as given; the backend maps it.
+    EXPECT_EQ(shown[1].sound, "Mail");
+    EXPECT_EQ(shown[2].sound, "Gong");
     EXPECT_EQ(shown[3].desktop_entry, std::nullopt);
 }
 

@@ -1,15 +1,11 @@
 #include "platform/linux/linux_instance_channel.h"
 #include "instance/handoff_payload.h"
+#include "tests/unit/private_session_bus.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <cstring>
 #include <filesystem>
-#include <cstdio>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 using namespace velka;
 using platform::InstanceRole;
@@ -19,49 +15,7 @@ namespace {
 
 constexpr char const app_id[] = "es.velka.prueba";
 
-// A private session bus of its own, so that the test sees no other program.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        int output[2];
-        if (::pipe(output) != 0)
-            return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::dup2(output[1], STDOUT_FILENO);
-            ::close(output[0]);
-            ::execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1", nullptr);
-            ::_exit(127);
-        }
-        ::close(output[1]);
-        char line[512] = {};
-        FILE* stream = ::fdopen(output[0], "r");
-        if (stream && std::fgets(line, sizeof line, stream))
-            m_address = std::string(line, std::strcspn(line, "\n"));
-        if (stream)
-            std::fclose(stream);
-    }
-    ~PrivateBus()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-
-    GDBusConnection* connect() const
-    {
-        return g_dbus_connection_new_for_address_sync(m_address.c_str(),
-            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, nullptr);
-    }
-    std::string const& address() const { return m_address; }
-
-private:
-    pid_t m_pid { -1 };
-    std::string m_address;
-};
+using PrivateBus = velka::unit_tests::PrivateSessionBus;
 
 std::shared_ptr<LinuxInstanceChannel> channel_on(PrivateBus const& bus)
 {
@@ -169,6 +123,34 @@ TEST_F(LinuxInstanceChannelTest, HandOffReachesTheFirstInstanceReceiverOnItsMain
     EXPECT_EQ(received[0].second, payload);
     EXPECT_TRUE(received[1].second.empty());
     EXPECT_NE(receiver_thread, std::this_thread::get_id());
+}
+
+// A stopped or hung first instance never answers, but its bus does: the look asks the bus
+// alone, and only the hand-off itself waits on the first instance, within its time-out.
+TEST_F(LinuxInstanceChannelTest, AStoppedFirstInstanceIsFoundAndOnlyTheHandOffWaitsForIt)
+{
+    FirstInstanceThread first(bus);
+    ASSERT_EQ(first.channel->claim(app_id).value_or(InstanceRole::Later), InstanceRole::First);
+    int received = 0;
+    ASSERT_TRUE(first.listen([&](std::uint32_t, std::span<std::uint8_t const>) {
+        ++received;
+        return 1u;
+    }));
+
+    // The first instance's loop does not run, as in a stopped process.
+    auto later = channel_on(bus);
+    ASSERT_EQ(later->claim(app_id).value_or(InstanceRole::First), InstanceRole::Later);
+    ASSERT_TRUE(later->find_first_instance());
+    auto payload = instance::encode_handoff("/home/ana", { "/usr/bin/velka" });
+    EXPECT_FALSE(later->send(1543, payload, std::chrono::milliseconds(300)));
+
+    // Running again, it takes the hand-off that waited for it and answers the next one.
+    first.run();
+    auto again = channel_on(bus);
+    ASSERT_EQ(again->claim(app_id).value_or(InstanceRole::First), InstanceRole::Later);
+    ASSERT_TRUE(again->find_first_instance());
+    EXPECT_EQ(again->send(1543, payload, std::chrono::milliseconds(10'000)).value_or(0), 1u);
+    EXPECT_EQ(received, 2);
 }
 
 TEST_F(LinuxInstanceChannelTest, ReportsTheCommandLineWithTheProgramFirst)
