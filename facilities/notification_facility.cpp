@@ -125,7 +125,7 @@ static bool show_web_notification(App const& app, platform::WebNotification cons
         .body = shown.body,
         .actions = { { "default", "" } },
         .desktop_entry = notification_identity(service->executable_folder(), app.context().app_id),
-        .sound_name = std::nullopt,
+        .sound = std::nullopt,
     };
     service->show(std::move(notification), [click = shown.click](std::string const& action_id) {
         if (action_id == "default" && click)
