@@ -1,0 +1,33 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+namespace velka::platform::linux_backend {
+
+class LinuxBackend;
+
+// Carries the messages that the pages of one web view post to the host (a script message
+// handler with reply, window.webkit.messageHandlers) to the backend's delegate, with the way
+// back to the page.
+class LinuxPageTransport {
+public:
+    LinuxPageTransport(LinuxBackend&, std::string label, WebKitWebView*);
+    ~LinuxPageTransport();
+    LinuxPageTransport(LinuxPageTransport const&) = delete;
+    LinuxPageTransport& operator=(LinuxPageTransport const&) = delete;
+
+    // Stops delivering; later messages find no handler.
+    void detach();
+
+private:
+    static gboolean on_script_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer self);
+
+    LinuxBackend& m_backend;
+    std::string m_label;
+    WebKitWebView* m_view;
+    WebKitUserContentManager* m_content { nullptr };
+};
+
+}
