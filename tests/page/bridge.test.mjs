@@ -12,7 +12,7 @@ const { launchChromium } = browserModule;
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..", "..");
 // The shell's own scripts and the program's facilities' scripts.
-const SCRIPT_FOLDERS = [path.join(ROOT, "platform", "scripts"), path.join(ROOT, "bridge", "scripts")];
+const SCRIPT_FOLDERS = [path.join(ROOT, "platform", "scripts"), path.join(ROOT, "facilities", "scripts")];
 const KEY = "Zq9.x+Ab0?1234567890";
 const PAGE = "https://velka.test/app/";
 
