@@ -22,15 +22,22 @@ namespace velka::platform {
 class DesktopNotifications;
 class InstanceChannel;
 
-// A message that a page posted to the host, with the way back to it.
+// A message that a page posted to the host, with the way back to it. The body is the page
+// transport's envelope (platform/core/page_envelope.h), taken as the page sent it: a backend
+// delivers only text messages and never parses them.
 struct PageMessage {
     std::string window_label;
     std::string webview_label;
-    // The address of the top-level document of the web view that posted the message.
-    std::string page_url;
+    // The origin of the document that sent the message, where the web view names it (scheme,
+    // host and port, or "null"). Empty where it does not: the origin in the envelope then
+    // counts, which the document's transport took at document start and which only a holder of
+    // the invocation key can send.
+    std::string source_origin;
     std::string body;
-    // Answers the message; a message that is never answered leaves the page's promise pending.
-    std::function<void(std::string reply)> reply;
+    // Takes the framed answer to an accepted call (its reply id included) to the page. A message
+    // that is dropped is never answered: the function is destroyed uncalled, at once, and must
+    // then release whatever it holds of the message.
+    std::function<void(std::string framed_reply)> reply;
 };
 
 // How the backend reports native events to the portable shell. Called on the main thread.
@@ -73,6 +80,16 @@ public:
     virtual ~Backend() = default;
 
     virtual std::string platform_name() const = 0;
+    // The web view's half of the page transport: a script that the platform places into its
+    // transport script (platform/scripts/transport.js, at __VELKA_PAGE_CHANNEL__). It runs in
+    // the top-level document at document start, before any script of the page, and defines
+    //     function connectChannel(receive)
+    // which returns undefined while the web view's channel to the host is not there yet, and
+    // otherwise a function post(text) that sends one envelope to the host. The host's framed
+    // replies go to receive(text); how they travel back (a reply to the posted message, or a
+    // message of their own) is the backend's. Whatever the channel takes from the page's
+    // globals it must take when connectChannel first succeeds, and keep.
+    virtual std::string page_channel_script() const = 0;
     // The origin under which the app scheme serves, as pages see it.
     virtual std::string app_origin(std::string const& scheme) const = 0;
     virtual std::filesystem::path user_folder(UserFolder, std::string const& app_id) const = 0;

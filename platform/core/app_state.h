@@ -2,6 +2,7 @@
 
 #include "platform/app.h"
 #include "platform/core/async_runtime.h"
+#include "platform/core/dropped_messages.h"
 #include "platform/backend.h"
 #include "platform/builder.h"
 
@@ -46,6 +47,7 @@ public:
     std::vector<TrayIcon> trays;
     RunEventHandler run_handler;
     AsyncRuntime async_runtime;
+    DroppedMessages dropped_messages;
 
     std::mutex cleanup_hooks_lock;
     std::vector<std::function<void()>> cleanup_hooks;

@@ -22,6 +22,7 @@ public:
     ~LinuxBackend() override;
 
     std::string platform_name() const override { return "linux"; }
+    std::string page_channel_script() const override;
     std::string app_origin(std::string const& scheme) const override { return scheme + "://localhost"; }
     std::filesystem::path user_folder(UserFolder, std::string const& app_id) const override;
     std::optional<Image> load_default_icon(std::span<std::uint8_t const> embedded_png) const override;

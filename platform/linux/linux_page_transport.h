@@ -9,8 +9,12 @@ namespace velka::platform::linux_backend {
 class LinuxBackend;
 
 // Carries the messages that the pages of one web view post to the host (a script message
-// handler with reply, window.webkit.messageHandlers) to the backend's delegate, with the way
-// back to the page.
+// handler with reply, window.webkit.messageHandlers.velka; the page's side is page_channel.js)
+// to the backend's delegate, with the way back to the page. Only text messages are delivered:
+// anything else is answered at once with nothing, before it is converted or copied.
+//
+// The handler is reachable from every frame of every document, so the web view cannot say who
+// sent a message; the platform judges it by the key and origin in its envelope.
 class LinuxPageTransport {
 public:
     LinuxPageTransport(LinuxBackend&, std::string label, WebKitWebView*);
@@ -26,7 +30,6 @@ private:
 
     LinuxBackend& m_backend;
     std::string m_label;
-    WebKitWebView* m_view;
     WebKitUserContentManager* m_content { nullptr };
 };
 

@@ -60,6 +60,8 @@ public:
 class RecordingBackend final : public Backend {
 public:
     std::string platform_name() const override { return "linux"; }
+    // A channel that is never there: calls stay queued in the page.
+    std::string page_channel_script() const override { return "function connectChannel(receive) { return undefined; }"; }
     std::string app_origin(std::string const& scheme) const override { return scheme + "://localhost"; }
     std::filesystem::path user_folder(UserFolder, std::string const& app_id) const override;
     std::optional<Image> load_default_icon(std::span<std::uint8_t const>) const override { return default_icon; }
