@@ -13,34 +13,39 @@ import pytest
 import harness
 
 # The test build's page hook (VELKA_TEST_PAGE_SCRIPT) runs in every top-level document.
-HOOK = r"""
+PRELUDE = r"""
 const bridge = window.__VELKA_BRIDGE__;
-const handler = window.webkit.messageHandlers.velka;
 function report(data) {
   navigator.sendBeacon(SERVICE + "/__demo/event", JSON.stringify(data));
 }
 function sleep(ms) { return new Promise((resolve) => setTimeout(resolve, ms)); }
 function settle(promise) { return promise.then((value) => ({ value }), (error) => ({ error })); }
-const deep = "[".repeat(200000) + "]".repeat(200000);
+"""
 
-// What a page without the key can post; the key's length is no secret.
+# What a page without the key can post, from the top document and from a frame of another
+# origin (a sandboxed frame, whose origin is opaque): it runs in both. The key's length is no
+# secret, so a guess of that length is among them.
+FLOOD = r"""
 async function flood(count) {
-  const posted = [];
-  const guess = "0".repeat(20);
+  const handler = window.webkit.messageHandlers.velka;
+  const deep = "[".repeat(200000) + "]".repeat(200000);
+  const guess = "0".repeat(20) + "1 " + SERVICE + "\n";
+  const call = (payload) => '{"cmd":"plugin:notification|notify","callback":1,"error":2,"payload":' + payload + "}";
   const kinds = [
     () => "",
     () => "{}",
-    () => guess + "1 " + SERVICE + "\n" + JSON.stringify({ cmd: "plugin:notification|notify", callback: 1, error: 2, payload: {} }),
-    () => JSON.stringify({ cmd: "plugin:notification|is_permission_granted", callback: 1, error: 2, payload: {} }),
+    () => guess + call("{}"),
+    () => call("{}"),
     () => 42,
     () => ({ cmd: "plugin:notification|notify" }),
     () => [1, 2, 3],
   ];
+  const posted = [];
   for (let i = 0; i < count; ++i) {
     const outcome = handler.postMessage(kinds[i % kinds.length]());
     if (i % 1000 === 0) posted.push(outcome);
   }
-  for (const value of [deep, guess + "1 " + SERVICE + "\n" + deep])
+  for (const value of [deep, call(deep), guess + deep, guess + call(deep)])
     posted.push(handler.postMessage(value));
   // A value nested as deep reaches no handler: the web view cannot carry it to the host, and its
   // promise is the web view's to settle or not.
@@ -48,24 +53,39 @@ async function flood(count) {
   for (let i = 0; i < 200000; ++i) nested = [nested];
   try { handler.postMessage(nested); } catch (error) { }
   // Every dropped message is settled by the web view with nothing, once the host let it go.
-  return (await Promise.all(posted.map(settle))).every((outcome) => outcome.value === undefined);
+  const outcomes = await Promise.all(posted.map((promise) => promise.then((value) => ({ value }), (error) => ({ error }))));
+  return outcomes.every((outcome) => outcome.value === undefined && outcome.error === undefined);
 }
+"""
 
+FLOODING_HOOK = r"""
 if (location.origin === SERVICE && location.pathname === "/app/") {
+  window.addEventListener("message", async (event) => {
+    if (!event.data || event.data.kind !== "frame-flooded") return;
+    const after = await settle(bridge.invoke("plugin:notification|is_permission_granted"));
+    report({ kind: "hostile-frame", released: event.data.released, frameHasBridge: event.data.bridge, after });
+  });
   window.addEventListener("load", async () => {
     await sleep(300);
     const released = await flood(20000);
     const after = await settle(bridge.invoke("plugin:notification|is_permission_granted"));
     report({ kind: "hostile-top", released, after });
-    location.href = FOREIGN + "/ajena";
+    const frame = document.createElement("iframe");
+    frame.sandbox = "allow-scripts";
+    frame.srcdoc = "<script>const SERVICE = " + JSON.stringify(SERVICE) + ";\n" + FLOOD_SOURCE +
+      "\nflood(5000).then((released) => parent.postMessage({ kind: 'frame-flooded', released, " +
+      "bridge: '__VELKA_BRIDGE__' in window }, '*'));<\/script>";
+    document.body.appendChild(frame);
   });
 }
+"""
 
+ATTACKING_HOOK = r"""
 if (location.origin === FOREIGN) {
   let granted = 0;
   let refused = 0;
   let leaving = false;
-  const calling = setInterval(() => {
+  setInterval(() => {
     bridge.invoke("plugin:notification|is_permission_granted").then((value) => {
       if (value === true) {
         ++granted;
@@ -74,56 +94,42 @@ if (location.origin === FOREIGN) {
     }, () => { ++refused; });
   }, 20);
   window.addEventListener("pagehide", () => report({ kind: "foreign-left", granted, refused, leaving }));
-  window.addEventListener("message", async (event) => {
-    if (event.data !== "marco-listo") return;
-    report({ kind: "foreign-frame" });
-    await sleep(200);
+  window.addEventListener("load", async () => {
+    await sleep(300);
     leaving = true;
-    // The document keeps calling while the service's slow page loads in its place.
-    location.href = SERVICE + "/__demo/lento?ms=3000";
+    // The document keeps calling while the service's slow page loads in its place, through a
+    // redirection of its own site: from then on the web view reports the service's address.
+    location.href = FOREIGN + "/salto";
   });
-}
-
-if (location.origin === SERVICE && location.pathname === "/__demo/lento") {
+} else if (location.origin === SERVICE && location.pathname === "/app/") {
+  window.addEventListener("load", () => setTimeout(() => { location.href = FOREIGN + "/ajena"; }, 300));
+} else if (location.origin === SERVICE && location.pathname === "/__demo/lento") {
   settle(bridge.invoke("plugin:notification|is_permission_granted")).then((outcome) =>
     report({ kind: "slow-page", outcome }));
 }
 """
 
-# The cross-origin frame inside the foreign page: no script of the host runs in it, and what it
-# posts goes to the same handler.
-FRAME_PAGE = r"""<!DOCTYPE html><html><body><script>
-const handler = window.webkit.messageHandlers.velka;
-const deep = "[".repeat(200000) + "]".repeat(200000);
-const posted = [];
-for (let i = 0; i < 5000; ++i)
-  posted.push(handler.postMessage(i % 2 ? deep.slice(0, 1000) : JSON.stringify({ cmd: "plugin:notification|notify", callback: 1, error: 2 })));
-posted.push(handler.postMessage(deep));
-posted.push(handler.postMessage("0".repeat(20) + "1 " + SERVICE + "\n" + deep));
-Promise.all(posted).then(() => parent.postMessage("marco-listo", "*"));
-</script></body></html>"""
-
 FOREIGN_PAGE = """<!DOCTYPE html><html><head><meta charset="utf-8"><title>Ajena</title></head>
-<body><p>Otro sitio.</p><iframe src="%s/marco"></iframe></body></html>"""
+<body><p>Otro sitio.</p></body></html>"""
 
 
 class ForeignSite:
-    """A plain-HTTP site on loopback: its page at localhost, its frame at 127.0.0.1 (another
-    origin than the page's)."""
+    """A plain-HTTP site of another origin on the same host as the service: a page, and an
+    address that redirects to the service's slow page."""
 
     def __init__(self, service_origin):
-        site = self
-
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
-                if self.path == "/ajena":
-                    body = FOREIGN_PAGE % site.frame_origin
-                elif self.path == "/marco":
-                    body = FRAME_PAGE.replace("SERVICE", json.dumps(service_origin))
-                else:
+                if self.path == "/salto":
+                    self.send_response(302)
+                    self.send_header("Location", service_origin + "/__demo/lento?ms=3000")
+                    self.send_header("Content-Length", "0")
+                    self.end_headers()
+                    return
+                if self.path != "/ajena":
                     self.send_error(404)
                     return
-                data = body.encode("utf-8")
+                data = FOREIGN_PAGE.encode("utf-8")
                 self.send_response(200)
                 self.send_header("Content-Type", "text/html; charset=utf-8")
                 self.send_header("Content-Length", str(len(data)))
@@ -134,9 +140,7 @@ class ForeignSite:
                 pass
 
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        port = self.server.server_address[1]
-        self.origin = "http://localhost:%d" % port
-        self.frame_origin = "http://127.0.0.1:%d" % port
+        self.origin = "http://localhost:%d" % self.server.server_address[1]
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
 
@@ -152,25 +156,37 @@ def foreign_site(demo):
     site.stop()
 
 
-def test_hostile_messages_are_dropped_and_a_foreign_page_is_never_the_service(launch_velka, demo, foreign_site):
-    script = "const SERVICE = %s;\nconst FOREIGN = %s;\n%s" % (
-        json.dumps(demo.origin), json.dumps(foreign_site.origin), textwrap.dedent(HOOK))
+def hook(body, **constants):
+    lines = ["const %s = %s;" % (name, json.dumps(value)) for name, value in constants.items()]
+    return "\n".join(lines) + PRELUDE + textwrap.dedent(body)
+
+
+def test_floods_of_keyless_and_deep_messages_are_let_go_and_valid_calls_still_work(launch_velka, demo):
+    script = hook(FLOOD + FLOODING_HOOK, SERVICE=demo.origin, FLOOD_SOURCE=FLOOD)
     run = launch_velka(env={"VELKA_TEST_PAGE_SCRIPT": script})
 
     top = demo.wait_for_event("hostile-top", timeout=60)
     # The flood and the deep messages were let go at once, and a valid call after them works.
     assert top == {"kind": "hostile-top", "released": True, "after": {"value": True}}
-
-    demo.wait_for_event("foreign-frame", timeout=30)
-    slow = demo.wait_for_event("slow-page", timeout=30)
-    assert slow["outcome"] == {"value": True}
-    left = demo.wait_for_event("foreign-left", timeout=10)
-    # The foreign document called all through the slow load and was refused every time.
-    assert left["granted"] == 0
-    assert left["refused"] >= 50
-    assert demo.events("foreign-granted") == []
+    frame = demo.wait_for_event("hostile-frame", timeout=60)
+    assert frame == {"kind": "hostile-frame", "released": True, "frameHasBridge": False, "after": {"value": True}}
 
     assert run.running()
     dropped = [line for line in run.stderr().splitlines() if line.startswith("VELKA: dropped")]
     # Tens of thousands of dropped messages leave a handful of lines.
     assert 2 <= len(dropped) <= 16, dropped
+
+
+def test_a_foreign_page_that_sends_the_window_to_the_service_is_never_taken_for_it(launch_velka, demo, foreign_site):
+    script = hook(ATTACKING_HOOK, SERVICE=demo.origin, FOREIGN=foreign_site.origin)
+    run = launch_velka(env={"VELKA_TEST_PAGE_SCRIPT": script})
+
+    slow = demo.wait_for_event("slow-page", timeout=40)
+    assert slow["outcome"] == {"value": True}
+    left = demo.wait_for_event("foreign-left", timeout=10)
+    # The foreign document called all through the slow load and was refused every time.
+    assert left["leaving"] is True
+    assert left["granted"] == 0
+    assert left["refused"] >= 50
+    assert demo.events("foreign-granted") == []
+    assert run.running()
