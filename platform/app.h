@@ -55,7 +55,10 @@ public:
     // Any thread.
     void run_on_main_thread(std::function<void()> work) const;
     void spawn(std::function<void()> work) const;
-    // Ends the event loop; the program then ends through the normal end of run.
+    // Ends the event loop; the program then ends through the normal end of run. Called while
+    // the application is being built (from a facility's initialization, main thread), it ends
+    // the run before it starts: no further facility is initialized, and run() returns the code
+    // after the clean-up, with no event loop and no run event.
     void exit(int exit_code = 0) const;
     // Runs the clean-up hooks (the single-instance lock among them). Safe to call twice: each
     // hook runs once.
@@ -71,7 +74,9 @@ public:
     InstanceChannel* instance_channel() const;
 
     // Runs the event loop with the program's run-event handler; returns the exit code after the
-    // exit event and the clean-up.
+    // exit event and the clean-up. A start that fails (a configured window or the set-up step)
+    // writes its one line to the standard error stream and returns 101, with no exit event.
+    // This is the program's one way out: nothing of the platform ends the process itself.
     int run(RunEventHandler);
 
 private:

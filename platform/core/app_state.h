@@ -6,13 +6,18 @@
 #include "platform/backend.h"
 #include "platform/builder.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace velka::platform {
+
+// The exit status of a start that failed in the window definitions or the set-up step.
+inline constexpr int startup_failure_status = 101;
 
 // The shared state behind every App handle. Everything but the clean-up hooks and the async
 // runtime is touched on the main thread only.
@@ -30,6 +35,14 @@ public:
     void on_page_message(PageMessage) override;
 
     void deliver_run_event(RunEvent const&);
+    void fail_start(std::string line);
+
+    enum class Phase {
+        // Builder::build is initializing the facilities.
+        Building,
+        // App::run has been called.
+        Running,
+    };
 
     Context const context;
     std::unique_ptr<Backend> const backend;
@@ -48,6 +61,13 @@ public:
     RunEventHandler run_handler;
     AsyncRuntime async_runtime;
     DroppedMessages dropped_messages;
+
+    // Read by App::exit on any thread.
+    std::atomic<Phase> phase { Phase::Building };
+    // Set when App::exit was called while building: the run ends before it starts.
+    std::optional<int> ended_before_start;
+    // The line that a failed start writes to the standard error stream.
+    std::optional<std::string> startup_failure;
 
     std::mutex cleanup_hooks_lock;
     std::vector<std::function<void()>> cleanup_hooks;
