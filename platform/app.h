@@ -51,6 +51,8 @@ public:
     Result<> open_with_default_handler(std::string const& address, std::optional<std::string> const& program = {});
     // Starts a new run of the program with the arguments of this one; the caller then ends this run.
     Result<> relaunch() const;
+    // Starts an installer file with its parameters, the system's way; succeeds once it runs.
+    Result<> start_installer(std::string const& file, std::string const& parameters) const;
 
     // Any thread.
     void run_on_main_thread(std::function<void()> work) const;
@@ -67,6 +69,9 @@ public:
 
     // The operating system's name as update platform keys and pages know it ("linux", "windows").
     std::string os_name() const;
+    // The processor architecture this program was built for, as update platform keys name it
+    // ("x86_64", "aarch64").
+    std::string architecture() const;
     // A per-user folder of this application.
     std::filesystem::path user_folder(UserFolder) const;
     // Services that a session may lack; null when it does.

@@ -115,6 +115,11 @@ public:
 
     // Hands an address to the desktop's default program for it, or to the named program.
     virtual Result<> open_with_default_handler(std::string const& address, std::optional<std::string> const& program) = 0;
+    // Starts an installer file with its parameters (one text, already quoted for the installer)
+    // and succeeds once it runs. Windows: ShellExecuteW "open" with SW_SHOW, a result above 32;
+    // Linux: the file handed to the desktop's default program for its type, the system's
+    // package installer, which takes no parameters.
+    virtual Result<> start_installer(std::string const& file, std::string const& parameters) = 0;
     // Starts a new run of the program with the arguments of this one; the caller then ends this run.
     virtual Result<> relaunch() { return failure("restarting the program is not supported on this system"); }
 

@@ -129,6 +129,11 @@ InstanceChannel* App::instance_channel() const { return m_state->backend->instan
 
 Result<> App::relaunch() const { return m_state->backend->relaunch(); }
 
+Result<> App::start_installer(std::string const& file, std::string const& parameters) const
+{
+    return m_state->backend->start_installer(file, parameters);
+}
+
 Window* App::get_window(std::string_view label) const
 {
     auto it = m_state->windows.find(label);

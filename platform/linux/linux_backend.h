@@ -38,6 +38,8 @@ public:
     Result<> set_app_menu(Menu const&) override;
     Result<> add_tray(TrayIcon const&) override;
     Result<> open_with_default_handler(std::string const& address, std::optional<std::string> const& program) override;
+    // Defined in linux_installer_start.cpp.
+    Result<> start_installer(std::string const& file, std::string const& parameters) override;
     // Defined next to their implementations (linux_notifications.cpp, linux_instance_channel.cpp).
     DesktopNotifications* notifications() override;
     InstanceChannel* instance_channel() override;

@@ -76,6 +76,7 @@ public:
     Result<> set_app_menu(Menu const&) override;
     Result<> add_tray(TrayIcon const&) override;
     Result<> open_with_default_handler(std::string const& address, std::optional<std::string> const& program) override;
+    Result<> start_installer(std::string const& file, std::string const& parameters) override;
 
     DesktopNotifications* notifications() override { return notifications_service; }
     InstanceChannel* instance_channel() override { return instance_channel_service; }
@@ -90,6 +91,7 @@ public:
     std::optional<std::string> fail_menu;
     std::optional<std::string> fail_tray;
     std::optional<std::string> fail_open;
+    std::optional<std::string> fail_installer;
 
     BackendDelegate* delegate { nullptr };
     std::deque<std::function<void()>> posted;
@@ -98,7 +100,10 @@ public:
     std::vector<Menu> menus;
     std::vector<TrayIcon> trays;
     std::vector<std::string> opened;
-    // Every request to the backend in order: "window:<label>", "menu", "tray:<id>", "open:<address>".
+    // Each started installer: its file and its parameters.
+    std::vector<std::pair<std::string, std::string>> installers;
+    // Every request to the backend in order: "window:<label>", "menu", "tray:<id>", "open:<address>",
+    // "installer:<file>".
     std::vector<std::string> log;
     std::optional<int> exit_code;
 };
