@@ -168,12 +168,23 @@ gboolean LinuxWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpointe
     return FALSE;
 }
 
+// The window manager places a new window, and confirms what the program asked of it before the
+// window was shown (a restored place, a maximize), only after the program's requests have
+// returned. That first settled geometry is where the window starts, not a move or resize of the
+// user's: it is taken without a report, as a system that applies such requests at once reports
+// them while they are made. Later, a place equal to the one last set or reported is no move.
 gboolean LinuxWindow::deliver_settled_geometry(gpointer self)
 {
     auto* window = static_cast<LinuxWindow*>(self);
     window->m_geometry_timer = 0;
     PhysicalPosition const position = window->m_pending_position;
     PhysicalSize const size = window->m_pending_size;
+    if (!window->m_placed) {
+        window->m_placed = true;
+        window->m_last_position = position;
+        window->m_last_size = size;
+        return G_SOURCE_REMOVE;
+    }
     if (position != window->m_last_position) {
         window->m_last_position = position;
         window->deliver(WindowMoved { position });
@@ -263,6 +274,8 @@ Result<> LinuxWindow::set_outer_position(PhysicalPosition position)
 {
     int const factor = scale();
     gtk_window_move(m_window, position.x / factor, position.y / factor);
+    // The window manager's confirmation of this place is no move.
+    m_last_position = position;
     return {};
 }
 

@@ -70,6 +70,8 @@ private:
     bool m_has_menu_bar { false };
     bool m_destroyed { false };
     GdkWindowState m_state { GdkWindowState(0) };
+    // Whether the window manager has placed the window yet (deliver_settled_geometry).
+    bool m_placed { false };
     PhysicalPosition m_last_position { INT32_MIN, INT32_MIN };
     PhysicalSize m_last_size;
     PhysicalPosition m_pending_position;
