@@ -81,7 +81,7 @@ int main()
     register_facilities(builder);
     builder.set_setup(set_up);
 
-    // The shell's backend comes first: the context's icon is read through it, and without a
+    // The platform's backend comes first: the context's icon is read through it, and without a
     // display there is nothing to build.
     auto backend = platform::create_default_backend(build::app_id);
     if (!backend)

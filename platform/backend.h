@@ -40,7 +40,7 @@ struct PageMessage {
     std::function<void(std::string framed_reply)> reply;
 };
 
-// How the backend reports native events to the portable shell. Called on the main thread.
+// How the backend reports native events to the portable platform. Called on the main thread.
 class BackendDelegate {
 public:
     virtual ~BackendDelegate() = default;

@@ -47,10 +47,10 @@ public:
     Context const context;
     std::unique_ptr<Backend> const backend;
     std::string const invocation_key;
-    // Initialization order: the shell's own first, then the program's.
+    // Initialization order: the platform's own first, then the program's.
     std::vector<Facility> const builtin_facilities;
     std::vector<Facility> const program_facilities;
-    // Held order, as pages see the facilities' scripts: the program's first, then the shell's.
+    // Held order, as pages see the facilities' scripts: the program's first, then the platform's.
     std::vector<Facility> const all_facilities;
     SetupStep const setup;
     std::vector<std::string> page_scripts;

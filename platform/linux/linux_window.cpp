@@ -142,7 +142,7 @@ void LinuxWindow::on_destroy(GtkWidget*, gpointer self)
 {
     auto* window = static_cast<LinuxWindow*>(self);
     window->m_destroyed = true;
-    // The shell drops the window object while handling this event: nothing of it may be
+    // The platform drops the window object while handling this event: nothing of it may be
     // touched afterwards.
     window->deliver(WindowDestroyed {});
 }
