@@ -219,7 +219,8 @@ TEST(PageEnvelope, Head)
     };
     for (auto const& test : cases) {
         SCOPED_TRACE(test.after_key.substr(0, 40));
-        auto opened = open_page_envelope(with_key + test.after_key, key);
+        std::string const body = with_key + test.after_key;
+        auto opened = open_page_envelope(body, key);
         ASSERT_EQ(opened.envelope.has_value(), test.reply_id.has_value());
         if (!test.reply_id) {
             EXPECT_EQ(opened.fault, EnvelopeFault::Malformed);
