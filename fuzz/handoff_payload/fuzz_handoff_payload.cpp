@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     }
     if (!handoff)
         std::abort();
-    auto encoded = velka::window::encode_handoff(handoff->working_directory, handoff->arguments);
+    auto encoded = velka::instance::encode_handoff(handoff->working_directory, handoff->arguments);
     if (velka::instance::decode_handoff(1543, encoded) != handoff)
         std::abort();
     return 0;

@@ -10,10 +10,10 @@
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
 {
     std::string_view text(reinterpret_cast<char const*>(data), size);
-    auto states = velka::window::read_window_state_file(text);
+    auto states = velka::window_state::read_window_state_file(text);
     if (!states)
         return 0;
-    auto again = velka::window::read_window_state_file(velka::window::write_window_state_file(*states));
+    auto again = velka::window_state::read_window_state_file(velka::window_state::write_window_state_file(*states));
     if (!again || *again != *states)
         std::abort();
     return 0;
