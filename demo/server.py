@@ -159,6 +159,20 @@ def attachment(server, request):
     return response
 
 
+def slow_page(server, request):
+    """A page of the service that takes its time: "?ms=N" waits N milliseconds (at most 10 s)
+    before it answers, so that a test can act while a navigation to it is under way."""
+    query = urllib.parse.parse_qs(request.query)
+    try:
+        delay = min(10000, max(0, int(query.get("ms", ["3000"])[0])))
+    except ValueError:
+        delay = 3000
+    time.sleep(delay / 1000)
+    return Response(200, "<!DOCTYPE html><html lang=\"es\"><head><meta charset=\"utf-8\"><title>Lento</title></head>"
+                         "<body><p id=\"lento\">Página lenta.</p></body></html>", "text/html; charset=utf-8",
+                    {"Cache-Control": "no-store"})
+
+
 def event(server, request):
     return Response(204)
 
@@ -177,6 +191,7 @@ ROUTES = [
     ("POST", "/__demo/event", event),
     ("GET", "/__demo/requests", requests_so_far),
     ("GET", "/__demo/adjunto", attachment),
+    ("GET", "/__demo/lento", slow_page),
 ]
 
 # Reading the log must not add to it, or every look at the log would change it.

@@ -2,8 +2,6 @@
 #include "platform/instance_channel.h"
 #include "instance/handoff_payload.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -14,11 +12,6 @@ static LaterInstanceHooks process_hooks()
 {
     return {
         .sleep = [](std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); },
-        .end_process =
-            [](int exit_code) {
-                std::fflush(nullptr);
-                std::exit(exit_code);
-            },
     };
 }
 
@@ -58,7 +51,11 @@ static void hand_over(platform::App& app, platform::InstanceChannel& channel, La
         (void)channel.send(static_cast<std::uint32_t>(HandoffKind::NulSeparated), payload, handoff_timeout);
     }
     app.cleanup_before_exit();
-    hooks.end_process(0);
+    // Asked while the application is built, this ends the run before it starts: main returns
+    // the status from App::run.
+    app.exit(0);
+    if (hooks.end_process)
+        hooks.end_process(0);
 }
 
 platform::Facility single_instance_facility(ActivationCallback callback)

@@ -14,10 +14,11 @@ namespace velka::instance {
 using ActivationCallback = std::function<void(platform::App&, std::vector<std::string> const& arguments,
     std::string const& working_directory)>;
 
-// How a later instance waits and ends; tests replace both.
+// How a later instance waits, and where tests see it end; tests replace both.
 struct LaterInstanceHooks {
     std::function<void(std::chrono::milliseconds)> sleep;
-    // Ends the process with the exit code; never returns in the program.
+    // Told the exit code once the later instance has asked its run to end (App::exit while
+    // building); the program leaves it empty.
     std::function<void(int exit_code)> end_process;
 };
 

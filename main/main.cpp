@@ -21,12 +21,14 @@
 using namespace velka;
 
 static constexpr std::size_t context_thread_stack_bytes = 8 * 1024 * 1024;
+// Every start-up failure ends the program with this status.
+static constexpr int start_failure_status = 101;
 
-[[noreturn]] static void fail_start(std::string const& line)
+static int fail_start(std::string const& line)
 {
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
-    std::exit(101);
+    return start_failure_status;
 }
 
 // Test builds only: VELKA_TEST_FAIL_SETUP makes the set-up step fail with its text, so that the
@@ -59,16 +61,17 @@ static void register_facilities(platform::Builder& builder)
 #endif
 }
 
-// The context is built on a thread of its own with a large stack, and waited for.
-static platform::Context build_context(platform::Backend const& backend)
+// The context is built on a thread of its own with a large stack, and waited for. The error is
+// the start-up line to write.
+static Result<platform::Context> build_context(platform::Backend const& backend)
 {
     std::optional<Result<platform::Context>> context;
     auto started = platform::run_on_thread_with_stack(context_thread_stack_bytes,
         [&] { context = program::build_application_context(backend); });
     if (!started)
-        fail_start("unable to create thread with 8MiB stack: " + started.error().message);
+        return failure("unable to create thread with 8MiB stack: " + started.error().message);
     if (!*context)
-        fail_start("the generated application context failed during creation: " + context->error().message);
+        return failure("the generated application context failed during creation: " + context->error().message);
     return std::move(**context);
 }
 
@@ -78,17 +81,21 @@ int main()
     register_facilities(builder);
     builder.set_setup(set_up);
 
-    // The shell's backend comes first: the context's icon is read through it, and without a
+    // The platform's backend comes first: the context's icon is read through it, and without a
     // display there is nothing to build.
     auto backend = platform::create_default_backend(build::app_id);
     if (!backend)
-        fail_start("VELKA no pudo arrancar: " + backend.error().message);
-    platform::Context context = build_context(**backend);
+        return fail_start("VELKA no pudo arrancar: " + backend.error().message);
+    auto context = build_context(**backend);
+    if (!context)
+        return fail_start(context.error().message);
 
-    auto app = std::move(builder).build(std::move(context), std::move(*backend));
+    auto app = std::move(builder).build(std::move(*context), std::move(*backend));
     if (!app)
-        fail_start("VELKA no pudo arrancar: " + app.error().message);
+        return fail_start("VELKA no pudo arrancar: " + app.error().message);
 
+    // The one way out: a later instance that handed over, a failed set-up and the normal end of
+    // the run all return here with their status.
     return app->run([](platform::App& app, platform::RunEvent const& event) {
         if (event.kind == platform::RunEventKind::Exit)
             update::run_exit_hook(app, event);

@@ -51,11 +51,16 @@ public:
     Result<> open_with_default_handler(std::string const& address, std::optional<std::string> const& program = {});
     // Starts a new run of the program with the arguments of this one; the caller then ends this run.
     Result<> relaunch() const;
+    // Starts an installer file with its parameters, the system's way; succeeds once it runs.
+    Result<> start_installer(std::string const& file, std::string const& parameters) const;
 
     // Any thread.
     void run_on_main_thread(std::function<void()> work) const;
     void spawn(std::function<void()> work) const;
-    // Ends the event loop; the program then ends through the normal end of run.
+    // Ends the event loop; the program then ends through the normal end of run. Called while
+    // the application is being built (from a facility's initialization, main thread), it ends
+    // the run before it starts: no further facility is initialized, and run() returns the code
+    // after the clean-up, with no event loop and no run event.
     void exit(int exit_code = 0) const;
     // Runs the clean-up hooks (the single-instance lock among them). Safe to call twice: each
     // hook runs once.
@@ -64,6 +69,9 @@ public:
 
     // The operating system's name as update platform keys and pages know it ("linux", "windows").
     std::string os_name() const;
+    // The processor architecture this program was built for, as update platform keys name it
+    // ("x86_64", "aarch64").
+    std::string architecture() const;
     // A per-user folder of this application.
     std::filesystem::path user_folder(UserFolder) const;
     // Services that a session may lack; null when it does.
@@ -71,7 +79,9 @@ public:
     InstanceChannel* instance_channel() const;
 
     // Runs the event loop with the program's run-event handler; returns the exit code after the
-    // exit event and the clean-up.
+    // exit event and the clean-up. A start that fails (a configured window or the set-up step)
+    // writes its one line to the standard error stream and returns 101, with no exit event.
+    // This is the program's one way out: nothing of the platform ends the process itself.
     int run(RunEventHandler);
 
 private:

@@ -23,18 +23,25 @@ namespace velka::platform {
 class DesktopNotifications;
 class InstanceChannel;
 
-// A message that a page posted to the host, with the way back to it.
+// A message that a page posted to the host, with the way back to it. The body is the page
+// transport's envelope (platform/core/page_envelope.h), taken as the page sent it: a backend
+// delivers only text messages and never parses them.
 struct PageMessage {
     std::string window_label;
     std::string webview_label;
-    // The address of the top-level document of the web view that posted the message.
-    std::string page_url;
+    // The origin of the document that sent the message, where the web view names it (scheme,
+    // host and port, or "null"). Empty where it does not: the origin in the envelope then
+    // counts, which the document's transport took at document start and which only a holder of
+    // the invocation key can send.
+    std::string source_origin;
     std::string body;
-    // Answers the message; a message that is never answered leaves the page's promise pending.
-    std::function<void(std::string reply)> reply;
+    // Takes the framed answer to an accepted call (its reply id included) to the page. A message
+    // that is dropped is never answered: the function is destroyed uncalled, at once, and must
+    // then release whatever it holds of the message.
+    std::function<void(std::string framed_reply)> reply;
 };
 
-// How the backend reports native events to the portable shell. Called on the main thread.
+// How the backend reports native events to the portable platform. Called on the main thread.
 class BackendDelegate {
 public:
     virtual ~BackendDelegate() = default;
@@ -81,6 +88,16 @@ public:
     virtual ~Backend() = default;
 
     virtual std::string platform_name() const = 0;
+    // The web view's half of the page transport: a script that the platform places into its
+    // transport script (platform/scripts/transport.js, at __VELKA_PAGE_CHANNEL__). It runs in
+    // the top-level document at document start, before any script of the page, and defines
+    //     function connectChannel(receive)
+    // which returns undefined while the web view's channel to the host is not there yet, and
+    // otherwise a function post(text) that sends one envelope to the host. The host's framed
+    // replies go to receive(text); how they travel back (a reply to the posted message, or a
+    // message of their own) is the backend's. Whatever the channel takes from the page's
+    // globals it must take when connectChannel first succeeds, and keep.
+    virtual std::string page_channel_script() const = 0;
     // The origin under which the app scheme serves, as pages see it.
     virtual std::string app_origin(std::string const& scheme) const = 0;
     virtual std::filesystem::path user_folder(UserFolder, std::string const& app_id) const = 0;
@@ -106,6 +123,11 @@ public:
 
     // Hands an address to the desktop's default program for it, or to the named program.
     virtual Result<> open_with_default_handler(std::string const& address, std::optional<std::string> const& program) = 0;
+    // Starts an installer file with its parameters (one text, already quoted for the installer)
+    // and succeeds once it runs. Windows: ShellExecuteW "open" with SW_SHOW, a result above 32;
+    // Linux: the file handed to the desktop's default program for its type, the system's
+    // package installer, which takes no parameters.
+    virtual Result<> start_installer(std::string const& file, std::string const& parameters) = 0;
     // Starts a new run of the program with the arguments of this one; the caller then ends this run.
     virtual Result<> relaunch() { return failure("restarting the program is not supported on this system"); }
 

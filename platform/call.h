@@ -31,6 +31,9 @@ struct CallArguments {
     std::vector<std::uint8_t> raw;
 };
 
+// The "headers" of a call's options, name and value, ordered by name.
+using CallHeaders = std::vector<std::pair<std::string, std::string>>;
+
 // What a settled call answers: a JSON value, a text, or raw bytes; or a rejection with a value.
 struct CallReply {
     enum class Kind {
@@ -51,10 +54,11 @@ public:
     using Settle = std::function<void(CallReply)>;
 
     Call(std::string command, CallArguments arguments, CallOrigin origin, std::string window_label,
-        std::string webview_label, Settle settle);
+        std::string webview_label, Settle settle, CallHeaders headers = {});
 
     std::string const& command() const { return m_command; }
     CallArguments const& arguments() const { return m_arguments; }
+    CallHeaders const& headers() const { return m_headers; }
     CallOrigin const& origin() const { return m_origin; }
     std::string const& window_label() const { return m_window_label; }
     std::string const& webview_label() const { return m_webview_label; }
@@ -71,6 +75,7 @@ private:
 
     std::string m_command;
     CallArguments m_arguments;
+    CallHeaders m_headers;
     CallOrigin m_origin;
     std::string m_window_label;
     std::string m_webview_label;

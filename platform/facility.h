@@ -28,7 +28,7 @@ struct Command {
     std::function<void(App&, Call const&)> handler;
 };
 
-// A unit registered with the shell under a fixed name. Its host commands are reached by pages
+// A unit registered with the platform under a fixed name. Its host commands are reached by pages
 // as "plugin:" + name + "|" + command name; every hook is optional.
 struct Facility {
     std::string name;

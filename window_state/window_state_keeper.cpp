@@ -143,11 +143,6 @@ void WindowStateKeeper::track_move(Window& window, PhysicalPosition position)
     if (record == m_cache.end())
         return;
     auto& state = record->second;
-    // A window reported at the place it already has has not moved. Such reports come after a
-    // restore, when the window manager confirms the restored place; taking them as moves would
-    // overwrite the place before maximizing with the maximized one.
-    if (state.x == position.x && state.y == position.y)
-        return;
     state.prev_x = state.x;
     state.prev_y = state.y;
     state.x = position.x;

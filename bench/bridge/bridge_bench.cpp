@@ -28,7 +28,7 @@ async function batch(kind) {
     if (kind === "raw")
       await raw.postMessage("ping");
     else if (kind === "host")
-      await host.postMessage('{"cmd":"plugin:bench|ping","callback":1,"error":2,"payload":{},"key":"bench-invocation-key"}');
+      await host.postMessage('bench-invocation-key1 velka://localhost\n{"cmd":"plugin:bench|ping","callback":1,"error":2,"payload":{}}');
     else
       await bridge.invoke("plugin:bench|ping");
   }

@@ -5,6 +5,7 @@
 #include "facilities/notification_facility.h"
 #include "platform/builder.h"
 #include "platform/core/page_router.h"
+#include "platform/testing/page_caller.h"
 #include "platform/testing/recording_backend.h"
 
 #include <cstdint>
@@ -46,16 +47,17 @@ platform::App make_app()
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {
     static platform::App app = make_app();
+    static platform::DroppedMessages dropped;
     std::string body(reinterpret_cast<char const*>(data), size);
-    // Half of the inputs carry the right key, so that the fuzzer reaches past the key check.
-    if (size > 0 && data[0] % 2 == 0) {
-        auto at = body.find("\"@KEY@\"");
-        if (at != std::string::npos)
-            body.replace(at, 7, std::string("\"") + key + "\"");
-    }
-    char const* pages[] = { "https://velka.example/app/", "velka://localhost/", "https://evil.test/", "" };
-    std::string page = pages[size % 4];
+    char const* origins[] = { "https://velka.example", "velka://localhost", "https://evil.test", "null" };
+    char const* source_origins[] = { "", "", "https://velka.example", "https://evil.test" };
+    // Half of the inputs are put into an envelope with the right key, so that the fuzzer reaches
+    // past the key; the others are taken as they are, envelope and all.
+    if (size > 0 && data[0] % 2 == 0)
+        body = platform::testing::page_envelope(key, size, origins[size % 4], body.substr(1));
     std::fflush(stderr);
-    platform::route_page_message(app, platform::PageMessage { "principal", size % 3 == 0 ? "otra" : "principal", page, body, [](std::string) {} });
+    platform::route_page_message(app,
+        platform::PageMessage { "principal", size % 3 == 0 ? "otra" : "principal", source_origins[(size / 4) % 4], body, [](std::string) {} },
+        dropped);
     return 0;
 }

@@ -5,7 +5,6 @@
 #include "platform/core/page_scripts.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace velka::platform {
 
@@ -28,23 +27,27 @@ AppState::AppState(Context context_, std::unique_ptr<Backend> backend_, std::str
 {
 }
 
+// A failed start ends the event loop; App::run then reports it and returns its status.
+void AppState::fail_start(std::string line)
+{
+    startup_failure = std::move(line);
+    backend->quit(startup_failure_status);
+}
+
 void AppState::on_ready()
 {
     App app = handle();
     for (auto const& attributes : context.windows) {
         if (auto created = app.create_window(attributes); !created) {
-            std::fprintf(stderr, "Failed to setup app: %s\n", created.error().message.c_str());
-            std::fflush(stderr);
-            std::exit(101);
+            fail_start("Failed to setup app: " + created.error().message);
+            return;
         }
     }
     deliver_run_event(RunEvent { RunEventKind::Ready, {} });
     if (setup) {
         if (auto result = setup(app); !result) {
-            std::fprintf(stderr, "Failed to setup app: error encountered during setup hook: %s\n",
-                result.error().message.c_str());
-            std::fflush(stderr);
-            std::exit(101);
+            fail_start("Failed to setup app: error encountered during setup hook: " + result.error().message);
+            return;
         }
     }
 }
@@ -90,7 +93,7 @@ void AppState::on_tray_event(std::string const& tray_id, TrayEvent const& event)
 void AppState::on_page_message(PageMessage message)
 {
     App app = handle();
-    route_page_message(app, std::move(message));
+    route_page_message(app, std::move(message), dropped_messages);
 }
 
 // Like the quit item: the loop ends, and the exit event says why.
@@ -142,6 +145,11 @@ DesktopNotifications* App::notifications() const { return m_state->backend->noti
 InstanceChannel* App::instance_channel() const { return m_state->backend->instance_channel(); }
 
 Result<> App::relaunch() const { return m_state->backend->relaunch(); }
+
+Result<> App::start_installer(std::string const& file, std::string const& parameters) const
+{
+    return m_state->backend->start_installer(file, parameters);
+}
 
 Window* App::get_window(std::string_view label) const
 {
@@ -209,6 +217,10 @@ void App::spawn(std::function<void()> work) const { m_state->async_runtime.spawn
 
 void App::exit(int exit_code) const
 {
+    if (m_state->phase == AppState::Phase::Building) {
+        m_state->ended_before_start = exit_code;
+        return;
+    }
     auto state = m_state;
     run_on_main_thread([state, exit_code] { state->backend->quit(exit_code); });
 }
@@ -232,8 +244,19 @@ void App::cleanup_before_exit() const
 
 int App::run(RunEventHandler handler)
 {
+    if (m_state->ended_before_start) {
+        cleanup_before_exit();
+        return *m_state->ended_before_start;
+    }
+    m_state->phase = AppState::Phase::Running;
     m_state->run_handler = std::move(handler);
     int exit_code = m_state->backend->run(*m_state);
+    if (m_state->startup_failure) {
+        cleanup_before_exit();
+        std::fprintf(stderr, "%s\n", m_state->startup_failure->c_str());
+        std::fflush(stderr);
+        return startup_failure_status;
+    }
     m_state->deliver_run_event(RunEvent { RunEventKind::Exit, exit_code, m_state->exit_cause });
     cleanup_before_exit();
     return exit_code;
@@ -261,9 +284,11 @@ Result<App> Builder::build(Context context, std::unique_ptr<Backend> backend) &&
     auto state = std::make_shared<AppState>(std::move(context), std::move(backend), std::move(m_invocation_key),
         builtin_facilities(), std::move(m_facilities), std::move(m_setup));
     App app = state->handle();
-    state->page_scripts = compose_page_scripts(app);
+    state->page_scripts = compose_page_scripts(app, state->backend->page_channel_script());
     for (auto const* list : { &state->builtin_facilities, &state->program_facilities }) {
         for (auto const& facility : *list) {
+            if (state->ended_before_start)
+                return app;
             if (facility.initialize)
                 TRY(facility.initialize(app));
         }

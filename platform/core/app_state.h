@@ -2,16 +2,22 @@
 
 #include "platform/app.h"
 #include "platform/core/async_runtime.h"
+#include "platform/core/dropped_messages.h"
 #include "platform/backend.h"
 #include "platform/builder.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace velka::platform {
+
+// The exit status of a start that failed in the window definitions or the set-up step.
+inline constexpr int startup_failure_status = 101;
 
 // The shared state behind every App handle. Everything but the clean-up hooks and the async
 // runtime is touched on the main thread only.
@@ -31,14 +37,22 @@ public:
     bool on_web_notification(WebNotification) override;
 
     void deliver_run_event(RunEvent const&);
+    void fail_start(std::string line);
+
+    enum class Phase {
+        // Builder::build is initializing the facilities.
+        Building,
+        // App::run has been called.
+        Running,
+    };
 
     Context const context;
     std::unique_ptr<Backend> const backend;
     std::string const invocation_key;
-    // Initialization order: the shell's own first, then the program's.
+    // Initialization order: the platform's own first, then the program's.
     std::vector<Facility> const builtin_facilities;
     std::vector<Facility> const program_facilities;
-    // Held order, as pages see the facilities' scripts: the program's first, then the shell's.
+    // Held order, as pages see the facilities' scripts: the program's first, then the platform's.
     std::vector<Facility> const all_facilities;
     SetupStep const setup;
     std::vector<std::string> page_scripts;
@@ -49,6 +63,14 @@ public:
     RunEventHandler run_handler;
     ExitCause exit_cause { ExitCause::Program };
     AsyncRuntime async_runtime;
+    DroppedMessages dropped_messages;
+
+    // Read by App::exit on any thread.
+    std::atomic<Phase> phase { Phase::Building };
+    // Set when App::exit was called while building: the run ends before it starts.
+    std::optional<int> ended_before_start;
+    // The line that a failed start writes to the standard error stream.
+    std::optional<std::string> startup_failure;
 
     std::mutex cleanup_hooks_lock;
     std::vector<std::function<void()>> cleanup_hooks;

@@ -6,7 +6,7 @@
 
 namespace velka::platform {
 
-// The shell's own facilities, initialized before the program's.
+// The platform's own facilities, initialized before the program's.
 std::vector<Facility> builtin_facilities();
 
 }

@@ -10,9 +10,10 @@ struct Call::Settlement {
 };
 
 Call::Call(std::string command, CallArguments arguments, CallOrigin origin, std::string window_label,
-    std::string webview_label, Settle settle)
+    std::string webview_label, Settle settle, CallHeaders headers)
     : m_command(std::move(command))
     , m_arguments(std::move(arguments))
+    , m_headers(std::move(headers))
     , m_origin(std::move(origin))
     , m_window_label(std::move(window_label))
     , m_webview_label(std::move(webview_label))

@@ -10,10 +10,12 @@ namespace velka::platform {
 // The metadata script's place in the list; it is rendered for each window.
 static constexpr std::size_t metadata_index = 2;
 
-static std::string transport_script(App const& app)
+// The portable transport around the backend's channel to the host.
+static std::string transport_script(App const& app, std::string const& page_channel)
 {
     std::string script = render_script(scripts::transport_js, "__VELKA_INVOCATION_KEY__", script_string(app.invocation_key()));
-    return render_script(std::move(script), "__VELKA_OS_NAME__", script_string(app.os_name()));
+    script = render_script(std::move(script), "__VELKA_OS_NAME__", script_string(app.os_name()));
+    return render_script(std::move(script), "__VELKA_PAGE_CHANNEL__", page_channel);
 }
 
 static std::string main_bridge_script()
@@ -24,9 +26,9 @@ static std::string main_bridge_script()
     return script + "})();\n";
 }
 
-std::vector<std::string> compose_page_scripts(App const& app)
+std::vector<std::string> compose_page_scripts(App const& app, std::string const& page_channel)
 {
-    std::vector<std::string> scripts { scripts::shell_flag_js, transport_script(app), scripts::metadata_js, main_bridge_script() };
+    std::vector<std::string> scripts { scripts::shell_flag_js, transport_script(app, page_channel), scripts::metadata_js, main_bridge_script() };
     for (auto const& facility : app.facilities()) {
         if (!facility.page_script.empty())
             scripts.push_back("(function () { " + facility.page_script + " })();");

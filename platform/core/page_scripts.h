@@ -8,10 +8,11 @@ namespace velka::platform {
 
 class App;
 
-// The scripts given to every web view, in injection order: the shell flag and the bridge
-// object, the transport with the invocation key, the metadata (still naming no window), the
-// main bridge script, then each facility's page script in the order the shell holds them.
-std::vector<std::string> compose_page_scripts(App const&);
+// The scripts given to every web view, in injection order: the platform flag and the bridge
+// object, the transport with the invocation key around the backend's page channel
+// (Backend::page_channel_script), the metadata (still naming no window), the main bridge
+// script, then each facility's page script in the order the platform holds them.
+std::vector<std::string> compose_page_scripts(App const&, std::string const& page_channel);
 
 // The scripts of one window: the composed list with the metadata naming that window and its
 // web view.

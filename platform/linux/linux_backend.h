@@ -1,5 +1,31 @@
 #pragma once
 
+// The Linux backend: GTK 3, WebKitGTK 4.1, GIO and libdbusmenu-glib.
+//
+// Implements, of platform::Backend:
+// - the event loop (gtk_main), the main-thread queue (GLib idle sources), quit;
+// - windows (linux_window) with their web view (linux_web_view): per-document scripts for the
+//   top frame at document start, script evaluation, the app scheme (<scheme>://localhost,
+//   secure and CORS-enabled), one persistent profile in the XDG data and cache folders, the web
+//   process sandbox, a trusted certificate for a test service;
+// - the page channel (page_channel.js, linux_page_transport): a script message handler with
+//   reply, text messages only; replies travel as the answers to the messages. The web view
+//   cannot name the sending document, so PageMessage::source_origin stays empty and the
+//   envelope's origin counts;
+// - the application menu bar (GtkMenuBar with accelerators) on every window, the tray icon (a
+//   StatusNotifierItem of our own with a dbusmenu), desktop notifications
+//   (org.freedesktop.Notifications), the single-instance channel (a well-known name on the
+//   session bus);
+// - monitors with their work areas, user folders (XDG data, cache and state), the default icon
+//   from the PNG built into the program, the default handler (GIO) for addresses, and installers:
+//   a Debian package handed to the default handler;
+// - window geometry reported once it has settled; the first settled geometry of a new window,
+//   and a place equal to the one last set or reported, are not reported as moves.
+//
+// Leaves out: relaunch() (restarting the program fails with its default text), installers that
+// take parameters (the Windows ones), the web view runtime's "not installed" dialog (WebKitGTK
+// is a dependency of the package), and the source origin of page messages.
+
 #include "platform/backend.h"
 
 #include <gtk/gtk.h>
@@ -22,6 +48,7 @@ public:
     ~LinuxBackend() override;
 
     std::string platform_name() const override { return "linux"; }
+    std::string page_channel_script() const override;
     std::string app_origin(std::string const& scheme) const override { return scheme + "://localhost"; }
     std::filesystem::path user_folder(UserFolder, std::string const& app_id) const override;
     std::optional<Image> load_default_icon(std::span<std::uint8_t const> embedded_png) const override;
@@ -37,6 +64,8 @@ public:
     Result<> set_app_menu(Menu const&) override;
     Result<> add_tray(TrayIcon const&) override;
     Result<> open_with_default_handler(std::string const& address, std::optional<std::string> const& program) override;
+    // Defined in linux_installer_start.cpp.
+    Result<> start_installer(std::string const& file, std::string const& parameters) override;
     // Defined next to their implementations (linux_notifications.cpp, linux_instance_channel.cpp).
     DesktopNotifications* notifications() override;
     InstanceChannel* instance_channel() override;

@@ -1,6 +1,7 @@
 #include "platform/linux/linux_window.h"
 #include "platform/linux/gtk_image.h"
 #include "platform/linux/linux_backend.h"
+#include "platform/linux/linux_web_view.h"
 #include "platform/linux/web_notifications.h"
 #include "platform/linux/web_process_recovery.h"
 #include "platform/linux/web_view_features.h"
@@ -9,9 +10,6 @@
 #include <cmath>
 
 namespace velka::platform::linux_backend {
-
-// The name under which pages post messages to the host.
-static constexpr char const message_handler_name[] = "velka";
 
 static GdkMonitor* primary_monitor()
 {
@@ -38,16 +36,6 @@ static void place_centered(GtkWindow* window, LogicalSize inner)
     PhysicalSize size { static_cast<std::uint32_t>(std::lround(inner.width)), static_cast<std::uint32_t>(std::lround(inner.height)) };
     auto position = centered_position(area, FrameExtents {}, size);
     gtk_window_move(window, position.x, position.y);
-}
-
-static void add_user_scripts(WebKitUserContentManager* manager, std::vector<std::string> const& scripts)
-{
-    for (auto const& source : scripts) {
-        WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-        webkit_user_content_manager_add_script(manager, script);
-        webkit_user_script_unref(script);
-    }
 }
 
 LinuxWindow::LinuxWindow(LinuxBackend& backend, WindowAttributes const& attributes, WebKitWebContext* context,
@@ -88,28 +76,18 @@ LinuxWindow::LinuxWindow(LinuxBackend& backend, WindowAttributes const& attribut
     m_layout = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
     gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_layout));
 
-    WebKitUserContentManager* content = webkit_user_content_manager_new();
-    add_user_scripts(content, setup.init_scripts);
-    webkit_user_content_manager_register_script_message_handler_with_reply(content, message_handler_name, nullptr);
-    g_signal_connect(content, "script-message-with-reply-received::velka", G_CALLBACK(on_script_message), this);
-
-    m_web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-        content, nullptr));
-    g_object_unref(content);
-    WebKitSettings* settings = webkit_web_view_get_settings(m_web_view);
-    webkit_settings_set_enable_developer_extras(settings, FALSE);
-    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    gtk_box_pack_end(m_layout, GTK_WIDGET(m_web_view), TRUE, TRUE, 0);
-    install_web_view_features(m_window, m_layout, m_web_view);
-    recover_from_web_process_ends(m_web_view, attributes.url, attributes.stopped_url);
-    route_web_notifications(m_web_view, m_backend);
+    m_web_view = std::make_unique<LinuxWebView>(backend, m_label, context, setup);
+    gtk_box_pack_end(m_layout, m_web_view->widget(), TRUE, TRUE, 0);
+    install_web_view_features(m_window, m_layout, m_web_view->view());
+    recover_from_web_process_ends(m_web_view->view(), attributes.url, attributes.stopped_url);
+    route_web_notifications(m_web_view->view(), m_backend);
 
     g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
     g_signal_connect(m_window, "configure-event", G_CALLBACK(on_configure), this);
     g_signal_connect(m_window, "window-state-event", G_CALLBACK(on_window_state), this);
 
-    webkit_web_view_load_uri(m_web_view, attributes.url.c_str());
+    m_web_view->load(attributes.url);
 
     if (attributes.maximized)
         gtk_window_maximize(m_window);
@@ -134,6 +112,11 @@ LinuxWindow::~LinuxWindow()
         gtk_widget_destroy(GTK_WIDGET(m_window));
     }
     g_object_unref(m_window);
+}
+
+WebKitWebView* LinuxWindow::web_view() const
+{
+    return m_web_view->view();
 }
 
 void LinuxWindow::deliver(WindowEvent const& event)
@@ -163,7 +146,7 @@ void LinuxWindow::on_destroy(GtkWidget*, gpointer self)
 {
     auto* window = static_cast<LinuxWindow*>(self);
     window->m_destroyed = true;
-    // The shell drops the window object while handling this event: nothing of it may be
+    // The platform drops the window object while handling this event: nothing of it may be
     // touched afterwards.
     window->deliver(WindowDestroyed {});
 }
@@ -189,12 +172,23 @@ gboolean LinuxWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpointe
     return FALSE;
 }
 
+// The window manager places a new window, and confirms what the program asked of it before the
+// window was shown (a restored place, a maximize), only after the program's requests have
+// returned. That first settled geometry is where the window starts, not a move or resize of the
+// user's: it is taken without a report, as a system that applies such requests at once reports
+// them while they are made. Later, a place equal to the one last set or reported is no move.
 gboolean LinuxWindow::deliver_settled_geometry(gpointer self)
 {
     auto* window = static_cast<LinuxWindow*>(self);
     window->m_geometry_timer = 0;
     PhysicalPosition const position = window->m_pending_position;
     PhysicalSize const size = window->m_pending_size;
+    if (!window->m_placed) {
+        window->m_placed = true;
+        window->m_last_position = position;
+        window->m_last_size = size;
+        return G_SOURCE_REMOVE;
+    }
     if (position != window->m_last_position) {
         window->m_last_position = position;
         window->deliver(WindowMoved { position });
@@ -212,39 +206,9 @@ gboolean LinuxWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gp
     return FALSE;
 }
 
-gboolean LinuxWindow::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer self)
-{
-    auto* window = static_cast<LinuxWindow*>(self);
-    auto* delegate = window->m_backend.delegate();
-    if (!delegate)
-        return FALSE;
-    gchar* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0);
-    PageMessage message;
-    message.window_label = window->m_label;
-    message.webview_label = window->m_label;
-    if (char const* uri = webkit_web_view_get_uri(window->m_web_view))
-        message.page_url = uri;
-    message.body = text ? text : "";
-    g_free(text);
-    JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
-    webkit_script_message_reply_ref(reply);
-    message.reply = [reply, context](std::string answer) mutable {
-        if (!reply)
-            return;
-        JSCValue* result = jsc_value_new_string(context, answer.c_str());
-        webkit_script_message_reply_return_value(reply, result);
-        g_object_unref(result);
-        webkit_script_message_reply_unref(reply);
-        g_object_unref(context);
-        reply = nullptr;
-    };
-    delegate->on_page_message(std::move(message));
-    return TRUE;
-}
-
 void LinuxWindow::evaluate_script(std::string const& script)
 {
-    webkit_web_view_evaluate_javascript(m_web_view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    m_web_view->evaluate_script(script);
 }
 
 Result<> LinuxWindow::unminimize()
@@ -273,7 +237,7 @@ Result<> LinuxWindow::set_focus()
     if (!gtk_widget_get_visible(GTK_WIDGET(m_window)) || (m_state & GDK_WINDOW_STATE_ICONIFIED))
         return {};
     gtk_window_present(m_window);
-    gtk_widget_grab_focus(GTK_WIDGET(m_web_view));
+    gtk_widget_grab_focus(m_web_view->widget());
     return {};
 }
 
@@ -314,6 +278,8 @@ Result<> LinuxWindow::set_outer_position(PhysicalPosition position)
 {
     int const factor = scale();
     gtk_window_move(m_window, position.x / factor, position.y / factor);
+    // The window manager's confirmation of this place is no move.
+    m_last_position = position;
     return {};
 }
 
@@ -354,8 +320,7 @@ Result<double> LinuxWindow::scale_factor() const { return static_cast<double>(sc
 
 std::string LinuxWindow::current_url() const
 {
-    char const* uri = webkit_web_view_get_uri(m_web_view);
-    return uri ? uri : "";
+    return m_web_view->current_url();
 }
 
 }

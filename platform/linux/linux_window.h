@@ -6,12 +6,15 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <memory>
+
 namespace velka::platform::linux_backend {
 
 class LinuxBackend;
+class LinuxWebView;
 
 // A GtkWindow holding a vertical box: the menu bar (when the application has one) above the
-// web view.
+// web view (linux_web_view.h).
 class LinuxWindow final : public Window {
 public:
     LinuxWindow(LinuxBackend&, WindowAttributes const&, WebKitWebContext*, WebViewSetup const&);
@@ -43,7 +46,7 @@ public:
     std::string current_url() const override;
 
     GtkWindow* gtk_window() const { return m_window; }
-    WebKitWebView* web_view() const { return m_web_view; }
+    WebKitWebView* web_view() const;
     // The slot above the web view; the menu bar goes there.
     GtkBox* layout() const { return m_layout; }
     bool has_menu_bar() const { return m_has_menu_bar; }
@@ -55,7 +58,6 @@ private:
     static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
     static gboolean deliver_settled_geometry(gpointer self);
     static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer self);
-    static gboolean on_script_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer self);
 
     void deliver(WindowEvent const&);
     int scale() const;
@@ -64,10 +66,12 @@ private:
     std::string m_label;
     GtkWindow* m_window { nullptr };
     GtkBox* m_layout { nullptr };
-    WebKitWebView* m_web_view { nullptr };
+    std::unique_ptr<LinuxWebView> m_web_view;
     bool m_has_menu_bar { false };
     bool m_destroyed { false };
     GdkWindowState m_state { GdkWindowState(0) };
+    // Whether the window manager has placed the window yet (deliver_settled_geometry).
+    bool m_placed { false };
     PhysicalPosition m_last_position { INT32_MIN, INT32_MIN };
     PhysicalSize m_last_size;
     PhysicalPosition m_pending_position;

@@ -1,31 +1,31 @@
 (function () {
     const bridge = window.__VELKA_BRIDGE__;
     const os = __VELKA_OS_NAME__;
-    // The key goes into the text of each call after the page's values have been serialized, and
-    // the handler's post operation is bound now, before any page script runs: neither a page's
-    // toJSON, nor a replaced JSON or postMessage ever sees the key.
-    const keyMember = "{\"key\":" + JSON.stringify(__VELKA_INVOCATION_KEY__) + ",";
+    // Everything that goes into an envelope besides the call is taken now, before any page script
+    // runs. The key and this document's origin are joined to the text of each call after the
+    // page's values have been serialized, so neither a page's toJSON nor a replaced JSON or
+    // channel ever sees the key; and the origin is the one this document was created with, so a
+    // document that is being replaced cannot speak for the one that follows it.
+    const key = __VELKA_INVOCATION_KEY__;
+    const origin = String(window.location.origin);
     const stringify = JSON.stringify;
     const parse = JSON.parse;
+    // Calls that the host has not answered yet, by reply id.
+    const waiting = new Map();
+    let lastReplyId = 0;
+
+    __VELKA_PAGE_CHANNEL__
+
     let post;
 
-    function handler() {
-        const handlers = window.webkit && window.webkit.messageHandlers;
-        return handlers ? handlers.velka : undefined;
-    }
-
     function ready() {
-        if (post === undefined) {
-            const found = handler();
-            if (found !== undefined)
-                post = found.postMessage.bind(found);
-        }
+        if (post === undefined)
+            post = connectChannel(receive);
         return post !== undefined;
     }
-    ready();
 
-    // The host answers every call it accepts with one JSON text: the outcome and a value that
-    // is JSON, a text or bytes.
+    // The host answers every call it accepts with one JSON text: the call's reply id, the outcome
+    // and a value that is JSON, a text or bytes.
     function decode(reply) {
         if (Object.prototype.hasOwnProperty.call(reply, "json"))
             return reply.json;
@@ -34,13 +34,25 @@
         return reply.text;
     }
 
-    function send(message) {
-        const text = keyMember + stringify(message, bridge.serializeValue).slice(1);
-        post(text).then(function (answer) {
-            const reply = parse(answer);
-            bridge.runCallback(reply.ok ? message.callback : message.error, decode(reply));
-        });
+    function receive(text) {
+        if (typeof text !== "string")
+            return;
+        const reply = parse(text);
+        const message = waiting.get(reply.id);
+        if (message === undefined)
+            return;
+        waiting.delete(reply.id);
+        bridge.runCallback(reply.ok ? message.callback : message.error, decode(reply));
     }
+
+    // The envelope: the key, the reply id in decimal, a space, the origin, a line break, the call.
+    function send(message) {
+        lastReplyId = (lastReplyId % 4294967295) + 1;
+        waiting.set(lastReplyId, message);
+        post(key + lastReplyId + " " + origin + "\n" + stringify(message, bridge.serializeValue));
+    }
+
+    ready();
 
     Object.defineProperty(bridge, "transport", {
         value: Object.freeze({ os: os, ready: ready, send: send }),

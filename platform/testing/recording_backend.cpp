@@ -185,3 +185,15 @@ Result<> RecordingBackend::open_with_default_handler(std::string const& address,
 }
 
 }
+
+namespace velka::platform::testing {
+
+Result<> RecordingBackend::start_installer(std::string const& file, std::string const& parameters)
+{
+    log.push_back("installer:" + file);
+    TRY(fail_once(fail_installer));
+    installers.emplace_back(file, parameters);
+    return {};
+}
+
+}

@@ -60,6 +60,8 @@ public:
 class RecordingBackend final : public Backend {
 public:
     std::string platform_name() const override { return "linux"; }
+    // A channel that is never there: calls stay queued in the page.
+    std::string page_channel_script() const override { return "function connectChannel(receive) { return undefined; }"; }
     std::string app_origin(std::string const& scheme) const override { return scheme + "://localhost"; }
     std::filesystem::path user_folder(UserFolder, std::string const& app_id) const override;
     std::optional<Image> load_default_icon(std::span<std::uint8_t const>) const override { return default_icon; }
@@ -74,6 +76,7 @@ public:
     Result<> set_app_menu(Menu const&) override;
     Result<> add_tray(TrayIcon const&) override;
     Result<> open_with_default_handler(std::string const& address, std::optional<std::string> const& program) override;
+    Result<> start_installer(std::string const& file, std::string const& parameters) override;
 
     DesktopNotifications* notifications() override { return notifications_service; }
     InstanceChannel* instance_channel() override { return instance_channel_service; }
@@ -88,6 +91,7 @@ public:
     std::optional<std::string> fail_menu;
     std::optional<std::string> fail_tray;
     std::optional<std::string> fail_open;
+    std::optional<std::string> fail_installer;
 
     BackendDelegate* delegate { nullptr };
     std::deque<std::function<void()>> posted;
@@ -96,7 +100,10 @@ public:
     std::vector<Menu> menus;
     std::vector<TrayIcon> trays;
     std::vector<std::string> opened;
-    // Every request to the backend in order: "window:<label>", "menu", "tray:<id>", "open:<address>".
+    // Each started installer: its file and its parameters.
+    std::vector<std::pair<std::string, std::string>> installers;
+    // Every request to the backend in order: "window:<label>", "menu", "tray:<id>", "open:<address>",
+    // "installer:<file>".
     std::vector<std::string> log;
     std::optional<int> exit_code;
 };

@@ -205,10 +205,12 @@ if (location.pathname === "/app/") {
     for (const command of ["plugin:opener|open_url", "plugin:process|exit", "plugin:notification|get_pending",
                            "plugin:nada|x", "notify", "plugin:notification|is_permission_granted"])
       outcomes[command] = await settle(bridge.invoke(command, { url: "https://example.org/" }));
+    // A call without the key is dropped unanswered: the web view itself settles the posted
+    // message with nothing, which the host never sent.
     let forged = "pending";
     window.webkit.messageHandlers.velka.postMessage(JSON.stringify({
       cmd: "plugin:notification|is_permission_granted", callback: 1, error: 2, payload: {} }))
-      .then(() => { forged = "settled"; }, () => { forged = "settled"; });
+      .then((value) => { forged = value === undefined ? "nothing" : "answered"; }, () => { forged = "rejected"; });
     const link = document.getElementById("enlace-externo");
     let linkPrevented = null;
     window.addEventListener("click", (event) => { linkPrevented = event.defaultPrevented; });
@@ -247,7 +249,7 @@ def test_pages_see_the_refusals_and_forged_calls_are_never_answered(launch_velka
         "notify": {"error": "Command notify not found"},
         "plugin:notification|is_permission_granted": {"value": True},
     }
-    assert calls["forged"] == "pending"
+    assert calls["forged"] == "nothing"
     # The link script took the click over and its open request was refused: nothing opened.
     assert calls["linkPrevented"] is True
     assert calls["rejections"] == ["Command plugin:opener|open_url not allowed by ACL"]

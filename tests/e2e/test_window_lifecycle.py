@@ -202,3 +202,25 @@ def test_maximized_window_is_saved_with_its_normal_place_and_restored_maximized(
     x, y = harness.window_geometry(display, window)[:2]
     assert abs(x - normal[0]) <= 40 and abs(y - normal[1]) <= 40
     close_and_wait(run, display, window)
+
+
+@pytest.mark.usefixtures("window_manager")
+def test_a_restored_maximized_window_keeps_its_record_when_the_window_manager_confirms_it_late(launch_velka, display, home):
+    run = launch_velka()
+    window = harness.find_window(display)
+    harness.x_run(display, ["xdotool", "windowmove", str(window), "300", "200"])
+    harness.wait_until(lambda: harness.window_geometry(display, window)[:2] != (0, 0), 5, "the move")
+    time.sleep(0.3)
+    set_maximized(display, window, True)
+    harness.wait_until(lambda: harness.window_geometry(display, window)[2] == 1920, 5, "the maximized size")
+    close_and_wait(run, display, window)
+    saved = read_state(home)["principal"]
+
+    # Restored maximized, the window is placed, then maximized; the window manager reports the
+    # places after the restore has returned. Neither is a move of the user's.
+    run = launch_velka()
+    window = harness.find_window(display)
+    harness.wait_until(lambda: is_maximized(display, window), 5, "the restored window to be maximized")
+    time.sleep(1)
+    close_and_wait(run, display, window)
+    assert read_state(home)["principal"] == saved

@@ -13,6 +13,8 @@ const { launchChromium } = browserModule;
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..", "..");
 // The shell's own scripts and the program's facilities' scripts.
 const SCRIPT_FOLDERS = [path.join(ROOT, "platform", "scripts"), path.join(ROOT, "facilities", "scripts")];
+// The web view's half of the transport: the Linux backend's, which the test transport below plays.
+const PAGE_CHANNEL = path.join(ROOT, "platform", "linux", "page_channel.js");
 const KEY = "Zq9.x+Ab0?1234567890";
 const PAGE = "https://velka.test/app/";
 
@@ -29,7 +31,10 @@ function wrapped(source) {
 function pageScripts() {
   return [
     read("shell_flag.js"),
-    read("transport.js").replaceAll("__VELKA_INVOCATION_KEY__", JSON.stringify(KEY)).replaceAll("__VELKA_OS_NAME__", '"linux"'),
+    read("transport.js")
+      .replaceAll("__VELKA_INVOCATION_KEY__", JSON.stringify(KEY))
+      .replaceAll("__VELKA_OS_NAME__", '"linux"')
+      .replaceAll("__VELKA_PAGE_CHANNEL__", fs.readFileSync(PAGE_CHANNEL, "utf8")),
     read("metadata.js").replaceAll("__VELKA_WINDOW_LABEL__", '"principal"').replaceAll("__VELKA_WEBVIEW_LABEL__", '"principal"'),
     "(function () {\n" + ["isolation.js", "routing.js", "core.js", "events.js"].map(read).join("") + "})();\n",
     wrapped(read("link.js")),
@@ -40,8 +45,22 @@ function pageScripts() {
   ].join("\n");
 }
 
+// Opens an envelope as the host does: the key, the reply id, a space, the origin, a line break,
+// the call. The call comes back with the envelope's parts beside its own members.
+function openEnvelope(text) {
+  const key = text.slice(0, KEY.length);
+  const head = /^(\d+) ([^\n]+)\n/.exec(text.slice(KEY.length));
+  assert.ok(head, `no envelope: ${text}`);
+  const call = JSON.parse(text.slice(KEY.length + head[0].length));
+  return { ...call, key, replyId: Number(head[1]), origin: head[2] };
+}
+
 // Answers as the host would: notification commands granted, everything else refused.
 function hostAnswer(message) {
+  return { id: message.replyId, ...hostOutcome(message) };
+}
+
+function hostOutcome(message) {
   const granted = {
     "plugin:notification|notify": { ok: true, json: null },
     "plugin:notification|request_permission": { ok: true, json: "granted" },
@@ -72,7 +91,7 @@ async function open({ transport = true, body = "" } = {}) {
   page = await context.newPage();
   sent = [];
   await page.exposeFunction("__testHost", (text) => {
-    const message = JSON.parse(text);
+    const message = openEnvelope(text);
     sent.push(message);
     return JSON.stringify(hostAnswer(message));
   });
@@ -162,6 +181,7 @@ describe("bridge object", () => {
     assert.equal(sent.length, 5);
     for (const message of sent) {
       assert.equal(message.key, KEY);
+      assert.equal(message.origin, "https://velka.test");
       assert.ok(Number.isInteger(message.callback) && message.callback >= 0 && message.callback <= 0xffffffff);
       assert.notEqual(message.callback, message.error);
     }

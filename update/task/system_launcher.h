@@ -5,9 +5,8 @@
 
 namespace velka::update {
 
-// Starts an installer the way this system does it: a Debian package is handed to the desktop's
-// default program for its type, the system's package installer. Windows installers are the
-// Windows backend's to start.
+// Starts an installer the way this system does it, through the platform: ShellExecuteW on
+// Windows, the desktop's default program for a Debian package on Linux.
 class SystemLauncher final : public update::install::Launcher {
 public:
     explicit SystemLauncher(platform::App app)

@@ -35,7 +35,7 @@ static void run_update_task(platform::App const& app)
     auto settings = updater_settings(configuration);
     if (!settings)
         return;
-    auto facts = program_facts(configuration);
+    auto facts = program_facts(app, configuration);
     auto updater = Updater::create(std::move(*settings), facts, std::vector { update_endpoint(configuration) });
     if (!updater)
         return;

@@ -28,12 +28,12 @@ Result<UpdaterSettings> updater_settings(config::Configuration const& configurat
     return settings_with_key(configuration.update_pubkey);
 }
 
-ProgramFacts program_facts(config::Configuration const& configuration)
+ProgramFacts program_facts(platform::App const& app, config::Configuration const& configuration)
 {
     return ProgramFacts {
         .running_version = semver::Version::parse(configuration.version).value(),
-        .os_name = "linux",
-        .arch = "x86_64",
+        .os_name = app.os_name(),
+        .arch = app.architecture(),
         .package_kind = install::installer_kind_from_name(configuration.packaged_installer_kind),
         .product_name = configuration.product_name,
         .arguments = platform::command_line_arguments(),

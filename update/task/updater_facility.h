@@ -2,6 +2,7 @@
 
 #include "config/configuration.h"
 #include "lib/result/result.h"
+#include "platform/app.h"
 #include "platform/facility.h"
 #include "update/program_facts.h"
 #include "update/updater_settings.h"
@@ -18,6 +19,8 @@ inline constexpr char const updater_facility_name[] = "updater";
 platform::Facility updater_facility(std::string pubkey);
 
 Result<UpdaterSettings> updater_settings(config::Configuration const&);
-ProgramFacts program_facts(config::Configuration const&);
+// What the updater knows of the running program: its version and package, and the system and
+// processor it was built for (from the backend and the build).
+ProgramFacts program_facts(platform::App const&, config::Configuration const&);
 
 }

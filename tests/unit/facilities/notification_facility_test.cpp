@@ -2,7 +2,7 @@
 #include "facilities/notification_facility.h"
 #include "platform/builder.h"
 #include "platform/desktop_notifications.h"
-#include "platform/core/page_router.h"
+#include "platform/testing/page_caller.h"
 #include "platform/testing/recording_backend.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +55,7 @@ struct Fixture {
     std::shared_ptr<Answers> answers = std::make_shared<Answers>();
     platform::testing::RecordingBackend* backend { nullptr };
     std::optional<App> app;
+    platform::testing::PageCaller caller;
     std::size_t count { 0 };
 
     explicit Fixture(bool with_desktop = true)
@@ -77,13 +78,12 @@ struct Fixture {
 
     Json call(std::string const& command, Json payload = Json::object())
     {
-        Json message { { "key", key }, { "cmd", "plugin:notification|" + command }, { "callback", 1 }, { "error", 2 }, { "payload", payload } };
-        route_page_message(*app, PageMessage { "principal", "principal", "https://velka.example/app/", message.dump(),
-                                     [answers = answers](std::string reply) {
-                                         std::scoped_lock guard(answers->answers_lock);
-                                         answers->received.push_back(Json::parse(reply));
-                                         answers->arrived.notify_all();
-                                     } });
+        Json message { { "cmd", "plugin:notification|" + command }, { "callback", 1 }, { "error", 2 }, { "payload", payload } };
+        caller.post(*app, "https://velka.example", message.dump(), [answers = answers](std::string reply) {
+            std::scoped_lock guard(answers->answers_lock);
+            answers->received.push_back(Json::parse(reply));
+            answers->arrived.notify_all();
+        });
         return answers->wait_for(++count);
     }
 

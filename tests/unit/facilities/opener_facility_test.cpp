@@ -1,6 +1,6 @@
 #include "facilities/opener_facility.h"
 #include "platform/builder.h"
-#include "platform/core/page_router.h"
+#include "platform/testing/page_caller.h"
 #include "platform/testing/recording_backend.h"
 
 #include <gtest/gtest.h>
@@ -33,10 +33,10 @@ TEST(OpenerFacility, OpenUrlChecksTheScopeThenHandsTheAddressToTheDefaultHandler
     ASSERT_TRUE(app) << app.error().message;
 
     std::vector<Json> answers;
+    platform::testing::PageCaller caller;
     auto call = [&](Json payload) {
-        Json message { { "key", "0123456789abcdefghij" }, { "cmd", "plugin:opener|open_url" }, { "callback", 1 }, { "error", 2 }, { "payload", payload } };
-        route_page_message(*app, PageMessage { "principal", "principal", "velka://localhost/", message.dump(),
-                                     [&](std::string reply) { answers.push_back(Json::parse(reply)); } });
+        Json message { { "cmd", "plugin:opener|open_url" }, { "callback", 1 }, { "error", 2 }, { "payload", payload } };
+        caller.post(*app, "velka://localhost", message.dump(), [&](std::string reply) { answers.push_back(Json::parse(reply)); });
         return answers.back();
     };
     EXPECT_EQ(call({ { "url", "https://velka.example/ayuda/" } }), (Json { { "ok", true }, { "json", nullptr } }));

@@ -1,5 +1,4 @@
 #include "instance/handoff_payload.h"
-#include "instance/instance_names.h"
 
 #include <gtest/gtest.h>
 
@@ -60,14 +59,6 @@ TEST(HandoffEncode, ReplacesWhatIsNotUtf8AndKeepsEmptyArguments)
 TEST(HandoffAnswer, IsOneForEveryKind)
 {
     EXPECT_EQ(handoff_answer, 1u);
-}
-
-TEST(InstanceNames, DeriveFromTheIdentifierUnchanged)
-{
-    auto names = instance_names("com.example.Velka");
-    EXPECT_EQ(names.mutex, "com.example.Velka-sim");
-    EXPECT_EQ(names.window_class, "com.example.Velka-sic");
-    EXPECT_EQ(names.window_title, "com.example.Velka-siw");
 }
 
 }

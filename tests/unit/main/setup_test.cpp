@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace velka::program {
 namespace {
 
@@ -85,7 +87,7 @@ TEST(SetupDeathTest, FailedMainWindowEndsStartUpWithStatus101)
         {
             shell::testing::TestApp test(run_setup);
             test.backend->fail_window_creation = "the web view runtime is missing";
-            test.app->run({});
+            std::exit(test.app->run({}));
         },
         ::testing::ExitedWithCode(101),
         "^Failed to setup app: error encountered during setup hook: the web view runtime is missing\n$");
@@ -102,7 +104,7 @@ TEST(SetupDeathTest, MenuBarAndTrayExistBeforeTheFailure)
                 return result;
             });
             test.backend->fail_window_creation = "boom";
-            test.app->run({});
+            std::exit(test.app->run({}));
         },
         ::testing::ExitedWithCode(101), "menu bar and tray made\nFailed to setup app: error encountered during setup hook: boom\n");
 }

@@ -56,17 +56,6 @@ TEST_F(WindowStateKeeperTest, PlacesAMaximizedWindowAtItsPlaceBeforeMaximizingTh
     EXPECT_THAT(window.inner.log, ElementsAre("decorations:off", "position:200,150", "size:1000x700", "maximize", "fullscreen:off", "show", "focus"));
 }
 
-TEST_F(WindowStateKeeperTest, ALateReportOfTheRestoredPlaceKeepsThePlaceBeforeMaximizing)
-{
-    WindowState const saved { 1000, 700, 0, 0, 200, 150, true, true, true, false };
-    load(saved);
-    keeper.window_created(window, monitors);
-    // The window manager confirms the maximized place after the restore has returned.
-    window.inner.maximized = true;
-    keeper.window_event(window, WindowMoved { { 0, 0 } });
-    EXPECT_EQ(record(), saved);
-}
-
 TEST_F(WindowStateKeeperTest, HiddenFullscreenRecordIsNotShown)
 {
     load({ 1000, 700, 10, 10, 0, 0, false, false, true, true });

@@ -105,16 +105,45 @@ TEST(AppCore, CleanupHooksRunOnceEvenWhenAskedTwice)
     EXPECT_EQ(runs, 1);
 }
 
-TEST(AppCoreDeathTest, AFailingSetupStepEndsTheProgramWithItsMessage)
+TEST(AppCore, AFailingSetupStepEndsTheRunWithItsMessageAndStatus101WithoutAnExitEvent)
 {
-    auto run_failing_setup = [] {
-        Builder builder("key");
-        builder.set_setup([](App&) -> Result<> { return failure("the main window could not be created"); });
-        auto app = std::move(builder).build(test_context(), std::make_unique<platform::testing::RecordingBackend>());
-        app->run({});
-    };
-    EXPECT_EXIT(run_failing_setup(), ::testing::ExitedWithCode(101),
-        "^Failed to setup app: error encountered during setup hook: the main window could not be created\n$");
+    auto journal = std::make_shared<Journal>();
+    Builder builder("key");
+    builder.add_facility(recording_facility("window-state", journal));
+    builder.set_setup([](App&) -> Result<> { return failure("the main window could not be created"); });
+    auto app = std::move(builder).build(test_context(), std::make_unique<platform::testing::RecordingBackend>());
+    ASSERT_TRUE(app);
+    app->add_cleanup_hook([&] { journal->entries.push_back("cleanup"); });
+    ::testing::internal::CaptureStderr();
+    int const status = app->run({});
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+        "Failed to setup app: error encountered during setup hook: the main window could not be created\n");
+    EXPECT_EQ(status, 101);
+    EXPECT_EQ(journal->entries, (std::vector<std::string> { "init:window-state", "window-state:ready", "cleanup" }));
+}
+
+TEST(AppCore, AnExitWhileBuildingEndsTheRunBeforeItStarts)
+{
+    auto journal = std::make_shared<Journal>();
+    auto backend = std::make_unique<platform::testing::RecordingBackend>();
+    auto* recording = backend.get();
+    Builder builder("key");
+    builder.add_facility(Facility { .name = "single-instance", .initialize = [](App& app) -> Result<> {
+        app.exit(0);
+        return {};
+    } });
+    builder.add_facility(recording_facility("window-state", journal));
+    builder.set_setup([&](App&) -> Result<> {
+        journal->entries.push_back("setup");
+        return {};
+    });
+    auto app = std::move(builder).build(test_context(), std::move(backend));
+    ASSERT_TRUE(app);
+    app->add_cleanup_hook([&] { journal->entries.push_back("cleanup"); });
+    EXPECT_EQ(app->run([&](App&, RunEvent const&) { journal->entries.push_back("program-event"); }), 0);
+    // Neither the later facilities nor the loop, the set-up step or any run event.
+    EXPECT_EQ(journal->entries, (std::vector<std::string> { "cleanup" }));
+    EXPECT_TRUE(recording->log.empty());
 }
 
 TEST(AppCore, TheSessionsEndEndsTheRunLikeAQuitAndTheExitEventSaysSo)

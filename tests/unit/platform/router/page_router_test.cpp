@@ -1,6 +1,9 @@
 #include "platform/builder.h"
 #include "platform/bridge_channel.h"
+#include "platform/core/page_call.h"
+#include "platform/core/page_envelope.h"
 #include "platform/core/page_router.h"
+#include "platform/testing/page_caller.h"
 #include "platform/testing/recording_backend.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +52,7 @@ struct Seen {
     std::vector<std::string> commands;
     CallOrigin origin;
     CallArguments arguments;
+    CallHeaders headers;
 };
 
 Facility test_facility(std::shared_ptr<Seen> seen)
@@ -58,6 +62,7 @@ Facility test_facility(std::shared_ptr<Seen> seen)
         seen->commands.push_back(call.command());
         seen->origin = call.origin();
         seen->arguments = call.arguments();
+        seen->headers = call.headers();
     };
     return Facility {
         .name = "pruebas",
@@ -119,43 +124,139 @@ struct Fixture {
         EXPECT_TRUE(app->create_window(attributes));
     }
 
-    void post(Json message, std::string page_url = "https://velka.example/app/", std::string window = "principal")
+    void post(Json message, std::string origin = "https://velka.example", std::string window = "principal")
     {
-        PageMessage page_message {
-            .window_label = window,
-            .webview_label = window,
-            .page_url = std::move(page_url),
-            .body = message.dump(),
-            .reply = [answers = answers](std::string reply) { answers->add(reply); },
-        };
-        route_page_message(*app, std::move(page_message));
+        caller.post(*app, origin, message.dump(), [answers = answers](std::string reply) { answers->add(reply); }, window);
+    }
+
+    // Posts a body as it stands; returns what the report wrote.
+    std::string post_body(std::string body, std::string source_origin = {})
+    {
+        ::testing::internal::CaptureStderr();
+        route_page_message(*app, PageMessage { "principal", "principal", std::move(source_origin), std::move(body),
+                                     [answers = answers](std::string reply) { answers->add(reply); } }, caller.dropped);
+        return ::testing::internal::GetCapturedStderr();
     }
 
     static Json call(std::string command, Json payload = Json::object())
     {
-        return Json { { "key", key }, { "cmd", std::move(command) }, { "callback", 11 }, { "error", 12 }, { "payload", std::move(payload) } };
+        return Json { { "cmd", std::move(command) }, { "callback", 11 }, { "error", 12 }, { "payload", std::move(payload) } };
     }
+
+    platform::testing::PageCaller caller;
 };
+
+// Nests an array depth levels deep.
+std::string nested(std::size_t depth)
+{
+    return std::string(depth, '[') + std::string(depth, ']');
+}
+
+std::string valid_call()
+{
+    return R"({"cmd":"plugin:pruebas|eco","callback":1,"error":2,"payload":{}})";
+}
+
+std::string const with_key = key;
 
 }
 
-TEST(PageRouter, AWrongOrMissingKeyIsNeverAnsweredAndLeavesOneLineWithoutEitherKey)
+TEST(PageEnvelope, TheKeyIsComparedBeforeAnythingIsParsed)
 {
     Fixture fixture;
-    Json wrong = Fixture::call("plugin:pruebas|eco");
-    wrong["key"] = "forged-key-000000000";
-    Json missing = Fixture::call("plugin:pruebas|eco");
-    missing.erase("key");
-    Json not_text = Fixture::call("plugin:pruebas|eco");
-    not_text["key"] = 42;
-    for (auto const& message : { wrong, missing, not_text }) {
-        ::testing::internal::CaptureStderr();
-        fixture.post(message);
-        std::string const error = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
-        EXPECT_EQ(error.find(key), std::string::npos);
-        EXPECT_EQ(error.find("forged-key"), std::string::npos);
+    std::string const deep = nested(200'000);
+    std::string const wrong_key = "k3Y.0123456789abcdeX";
+    struct Case {
+        std::string body;
+        DropReason reason;
+    };
+    Case const cases[] = {
+        // Without the key at its start a message is judged by no more than the key's length:
+        // a call that would be granted, or one that nests 200,000 levels deep, is dropped alike.
+        { wrong_key + "1 https://velka.example\n" + valid_call(), DropReason::WrongKey },
+        { wrong_key + "1 https://velka.example\n" + deep, DropReason::WrongKey },
+        { deep, DropReason::WrongKey },
+        { "", DropReason::WrongKey },
+        { with_key.substr(0, 19), DropReason::WrongKey },
+        // The key anywhere but at the start is no key, nor is a key inside the call.
+        { "1 https://velka.example\n" + with_key + valid_call(), DropReason::WrongKey },
+        { R"({"key":"k3Y.0123456789abcdef","cmd":"plugin:pruebas|eco","callback":1,"error":2})", DropReason::WrongKey },
+        // With the key the call is parsed, within its depth limit.
+        { with_key + "1 https://velka.example\n" + R"({"cmd":"plugin:pruebas|eco","callback":1,"error":2,"payload":)" + deep + "}",
+            DropReason::NotACall },
+        { with_key + "1 https://velka.example\n" + deep, DropReason::NotACall },
+    };
+    for (auto const& test : cases) {
+        SCOPED_TRACE(test.body.substr(0, 80));
+        auto const before = fixture.caller.dropped.count(test.reason);
+        fixture.post_body(test.body);
+        EXPECT_EQ(fixture.caller.dropped.count(test.reason), before + 1);
     }
+    EXPECT_EQ(fixture.answers->size(), 0u);
+    EXPECT_TRUE(fixture.seen->commands.empty());
+}
+
+TEST(PageEnvelope, Head)
+{
+    struct Case {
+        std::string after_key;
+        std::optional<std::uint32_t> reply_id;
+        char const* origin;
+        char const* call;
+    };
+    Case const cases[] = {
+        { "7 https://velka.example\n{}", 7, "https://velka.example", "{}" },
+        { "4294967295 null\n", 4294967295u, "null", "" },
+        { "0 velka://localhost\n{\"a\":\"\\n\"}", 0, "velka://localhost", "{\"a\":\"\\n\"}" },
+        { "4294967296 null\n{}", {}, "", "" },
+        { "-1 null\n{}", {}, "", "" },
+        { " null\n{}", {}, "", "" },
+        { "1null\n{}", {}, "", "" },
+        { "1 null{}", {}, "", "" },
+        { "1 \n{}", {}, "", "" },
+        { "1 " + std::string(4096, 'a') + "\n{}", {}, "", "" },
+        { "", {}, "", "" },
+    };
+    for (auto const& test : cases) {
+        SCOPED_TRACE(test.after_key.substr(0, 40));
+        std::string const body = with_key + test.after_key;
+        auto opened = open_page_envelope(body, key);
+        ASSERT_EQ(opened.envelope.has_value(), test.reply_id.has_value());
+        if (!test.reply_id) {
+            EXPECT_EQ(opened.fault, EnvelopeFault::Malformed);
+            continue;
+        }
+        EXPECT_EQ(opened.envelope->reply_id, *test.reply_id);
+        EXPECT_EQ(opened.envelope->origin, test.origin);
+        EXPECT_EQ(opened.envelope->call, test.call);
+    }
+    EXPECT_TRUE(begins_with_key("abc", "abc"));
+    EXPECT_TRUE(begins_with_key("abcd", "abc"));
+    EXPECT_FALSE(begins_with_key("ab", "abc"));
+    EXPECT_FALSE(begins_with_key("abC", "abc"));
+    EXPECT_FALSE(begins_with_key("xbc", "abc"));
+    EXPECT_EQ(open_page_envelope("1 null\n{}", "").fault, EnvelopeFault::WrongKey);
+}
+
+TEST(PageRouter, DroppedMessagesAreNeverAnsweredAndReportedWithoutEitherKeyAndWithoutFlooding)
+{
+    Fixture fixture;
+    std::string const forged = "forged-key-000000000";
+    std::string error = fixture.post_body(forged + "1 https://velka.example\n" + valid_call());
+    EXPECT_EQ(error, "VELKA: dropped a page call with a missing or wrong invocation key\n");
+    EXPECT_EQ(error.find(key), std::string::npos);
+    EXPECT_EQ(error.find("forged-key"), std::string::npos);
+
+    // The first few of a reason have a line each, then a line at every power of ten.
+    std::string all;
+    for (int i = 2; i <= 1000; ++i)
+        all += fixture.post_body(forged + valid_call());
+    EXPECT_EQ(all, "VELKA: dropped a page call with a missing or wrong invocation key\n"
+                   "VELKA: dropped a page call with a missing or wrong invocation key\n"
+                   "VELKA: dropped a page call with a missing or wrong invocation key (10 so far)\n"
+                   "VELKA: dropped a page call with a missing or wrong invocation key (100 so far)\n"
+                   "VELKA: dropped a page call with a missing or wrong invocation key (1000 so far)\n");
+    EXPECT_EQ(fixture.post_body(with_key + "1 null\n[]"), "VELKA: dropped a page message that is not a call\n");
     EXPECT_EQ(fixture.answers->size(), 0u);
     EXPECT_TRUE(fixture.seen->commands.empty());
 }
@@ -163,20 +264,46 @@ TEST(PageRouter, AWrongOrMissingKeyIsNeverAnsweredAndLeavesOneLineWithoutEitherK
 TEST(PageRouter, MessagesThatAreNotCallsAreDroppedWithoutAnAnswer)
 {
     Fixture fixture;
-    std::vector<std::string> bodies = { "", "nope", "[]", "{}", R"({"key":"k3Y.0123456789abcdef","cmd":1,"callback":1,"error":2})",
-        R"({"key":"k3Y.0123456789abcdef","cmd":"plugin:pruebas|eco","callback":-1,"error":2})",
-        R"({"key":"k3Y.0123456789abcdef","cmd":"plugin:pruebas|eco","callback":4294967296,"error":2})",
-        R"({"key":"k3Y.0123456789abcdef","cmd":"plugin:pruebas|eco","callback":1,"error":2,"raw":[1,256]})",
-        R"({"key":"k3Y.0123456789abcdef","cmd":"plugin:pruebas|eco","callback":1,"error":2,"raw":[1],"payload":{}})" };
-    for (auto const& body : bodies) {
-        SCOPED_TRACE(body);
-        ::testing::internal::CaptureStderr();
-        route_page_message(*fixture.app, PageMessage { "principal", "principal", "https://velka.example/", body,
-                                             [answers = fixture.answers](std::string reply) { answers->add(reply); } });
-        ::testing::internal::GetCapturedStderr();
+    std::vector<std::string> calls = { "", "nope", "[]", "{}", R"({"cmd":1,"callback":1,"error":2})",
+        R"({"cmd":"plugin:pruebas|eco","callback":-1,"error":2})",
+        R"({"cmd":"plugin:pruebas|eco","callback":4294967296,"error":2})",
+        R"({"cmd":"plugin:pruebas|eco","callback":1,"error":2,"raw":[1,256]})",
+        R"({"cmd":"plugin:pruebas|eco","callback":1,"error":2,"raw":[1],"payload":{}})",
+        R"({"cmd":"plugin:pruebas|eco","callback":1,"error":2,"headers":{"A":1}})" };
+    for (auto const& call : calls) {
+        SCOPED_TRACE(call);
+        fixture.post_body(platform::testing::page_envelope(key, 1, "https://velka.example", call));
     }
+    EXPECT_EQ(fixture.caller.dropped.count(DropReason::NotACall), calls.size());
     EXPECT_EQ(fixture.answers->size(), 0u);
     EXPECT_TRUE(fixture.seen->commands.empty());
+}
+
+TEST(PageRouter, TheSenderIsTheOriginThatTheWebViewNamesOrElseTheEnvelopes)
+{
+    struct Case {
+        char const* envelope_origin;
+        char const* source_origin;
+        bool granted;
+    };
+    Case const cases[] = {
+        { "https://velka.example", "", true },
+        { "velka://localhost", "", true },
+        { "http://velka.example", "", false },
+        { "null", "", false },
+        // The web view's word counts over the document's.
+        { "https://velka.example", "https://evil.test", false },
+        { "https://evil.test", "https://velka.example", true },
+    };
+    Fixture fixture;
+    std::size_t count = 0;
+    for (auto const& test : cases) {
+        SCOPED_TRACE(std::string(test.envelope_origin) + " / " + test.source_origin);
+        fixture.post_body(platform::testing::page_envelope(key, 5, test.envelope_origin, Fixture::call("plugin:pruebas|eco").dump()), test.source_origin);
+        Json answer = fixture.answers->wait_for(++count);
+        EXPECT_EQ(answer["id"], 5);
+        EXPECT_EQ(answer["ok"], test.granted);
+    }
 }
 
 TEST(PageRouter, RefusalTexts)
@@ -283,13 +410,26 @@ TEST(PageOrigin, LocalOnlyForTheAppOrigin)
     }
 }
 
-TEST(PageMessageParser, ReadsHeadersAndArguments)
+TEST(PageCallParser, ReadsHeadersAndArguments)
 {
-    auto call = parse_page_message(R"({"key":"k","cmd":"c","callback":1,"error":4294967295,"payload":{"x":[1]},"headers":{"A":"b"}})");
+    auto call = parse_page_call(R"({"cmd":"c","callback":1,"error":4294967295,"payload":{"x":[1]},"headers":{"B":"2","A":"b"}})");
     ASSERT_TRUE(call) << call.error().message;
-    EXPECT_EQ(call->key, "k");
     EXPECT_EQ(call->error, 4294967295u);
     EXPECT_EQ(call->arguments.json, R"({"x":[1]})");
-    EXPECT_EQ(call->headers_json, R"({"A":"b"})");
-    EXPECT_FALSE(parse_page_message(R"({"key":"k","cmd":"c","callback":1,"error":2,"headers":[]})"));
+    EXPECT_EQ(call->headers, (CallHeaders { { "A", "b" }, { "B", "2" } }));
+    EXPECT_FALSE(parse_page_call(R"({"cmd":"c","callback":1,"error":2,"headers":[]})"));
+    // The depth limit holds for the whole call, its arguments included.
+    std::string const at_limit = std::string(page_call_max_depth - 1, '[') + std::string(page_call_max_depth - 1, ']');
+    EXPECT_TRUE(parse_page_call(R"({"cmd":"c","callback":1,"error":2,"payload":)" + at_limit + "}"));
+    EXPECT_FALSE(parse_page_call(R"({"cmd":"c","callback":1,"error":2,"payload":[)" + at_limit + "]}"));
+}
+
+TEST(PageRouter, TheHeadersOfACallReachItsHandler)
+{
+    Fixture fixture;
+    Json call = Fixture::call("plugin:pruebas|eco");
+    call["headers"] = { { "Content-Type", "application/json" }, { "X-Velka", "sí" } };
+    fixture.post(call);
+    fixture.answers->wait_for(1);
+    EXPECT_EQ(fixture.seen->headers, (CallHeaders { { "Content-Type", "application/json" }, { "X-Velka", "sí" } }));
 }

@@ -24,8 +24,10 @@ TEST(PageScripts, OrderKeyLabelsAndFacilityScopes)
     auto const& scripts = backend->webview_setups.at(0).init_scripts;
     ASSERT_GE(scripts.size(), 7u);
     EXPECT_NE(scripts[0].find("__VELKA_SHELL__"), std::string::npos);
-    EXPECT_NE(scripts[1].find("JSON.stringify(\"0123456789abcdefghij\")"), std::string::npos);
+    EXPECT_NE(scripts[1].find("const key = \"0123456789abcdefghij\";"), std::string::npos);
     EXPECT_NE(scripts[1].find("const os = \"linux\";"), std::string::npos);
+    // The backend's channel sits inside the transport.
+    EXPECT_NE(scripts[1].find("function connectChannel(receive) { return undefined; }"), std::string::npos);
     EXPECT_NE(scripts[2].find("label: \"principal\""), std::string::npos);
     EXPECT_EQ(scripts[2].find("__VELKA_WINDOW_LABEL__"), std::string::npos);
     EXPECT_NE(scripts[3].find("pattern: \"none\""), std::string::npos);
