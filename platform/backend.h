@@ -73,6 +73,10 @@ public:
     virtual ~Backend() = default;
 
     virtual std::string platform_name() const = 0;
+    // The page side of this backend's page-message transport: a script template with the
+    // placeholders __VELKA_OS_NAME__ and __VELKA_INVOCATION_KEY__. Empty for the shell's own
+    // (WebKit's script message handlers).
+    virtual std::string transport_script() const { return {}; }
     // The origin under which the app scheme serves, as pages see it.
     virtual std::string app_origin(std::string const& scheme) const = 0;
     virtual std::filesystem::path user_folder(UserFolder, std::string const& app_id) const = 0;
@@ -98,6 +102,14 @@ public:
 
     // Hands an address to the desktop's default program for it, or to the named program.
     virtual Result<> open_with_default_handler(std::string const& address, std::optional<std::string> const& program) = 0;
+    // Starts an installer program with its parameters (one text) as the system starts programs for
+    // the user; succeeds once it runs.
+    virtual Result<> start_installer(std::string const& file, std::string const& parameters)
+    {
+        (void)file;
+        (void)parameters;
+        return failure("this system starts no installer programs");
+    }
     // Starts a new run of the program with the arguments of this one; the caller then ends this run.
     virtual Result<> relaunch() { return failure("restarting the program is not supported on this system"); }
 

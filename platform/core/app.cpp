@@ -241,7 +241,7 @@ Result<App> Builder::build(Context context, std::unique_ptr<Backend> backend) &&
     auto state = std::make_shared<AppState>(std::move(context), std::move(backend), std::move(m_invocation_key),
         builtin_facilities(), std::move(m_facilities), std::move(m_setup));
     App app = state->handle();
-    state->page_scripts = compose_page_scripts(app);
+    state->page_scripts = compose_page_scripts(app, state->backend->transport_script());
     for (auto const* list : { &state->builtin_facilities, &state->program_facilities }) {
         for (auto const& facility : *list) {
             if (facility.initialize)

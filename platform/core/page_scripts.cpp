@@ -10,9 +10,9 @@ namespace velka::platform {
 // The metadata script's place in the list; it is rendered for each window.
 static constexpr std::size_t metadata_index = 2;
 
-static std::string transport_script(App const& app)
+static std::string transport_script(App const& app, std::string_view transport_template)
 {
-    std::string script = render_script(scripts::transport_js, "__VELKA_INVOCATION_KEY__", script_string(app.invocation_key()));
+    std::string script = render_script(std::string(transport_template.empty() ? scripts::transport_js : transport_template), "__VELKA_INVOCATION_KEY__", script_string(app.invocation_key()));
     return render_script(std::move(script), "__VELKA_OS_NAME__", script_string(app.os_name()));
 }
 
@@ -24,9 +24,9 @@ static std::string main_bridge_script()
     return script + "})();\n";
 }
 
-std::vector<std::string> compose_page_scripts(App const& app)
+std::vector<std::string> compose_page_scripts(App const& app, std::string_view transport_template)
 {
-    std::vector<std::string> scripts { scripts::shell_flag_js, transport_script(app), scripts::metadata_js, main_bridge_script() };
+    std::vector<std::string> scripts { scripts::shell_flag_js, transport_script(app, transport_template), scripts::metadata_js, main_bridge_script() };
     for (auto const& facility : app.facilities()) {
         if (!facility.page_script.empty())
             scripts.push_back("(function () { " + facility.page_script + " })();");

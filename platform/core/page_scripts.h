@@ -11,7 +11,8 @@ class App;
 // The scripts given to every web view, in injection order: the shell flag and the bridge
 // object, the transport with the invocation key, the metadata (still naming no window), the
 // main bridge script, then each facility's page script in the order the shell holds them.
-std::vector<std::string> compose_page_scripts(App const&);
+// The transport comes from the template given, or the shell's own when it is empty.
+std::vector<std::string> compose_page_scripts(App const&, std::string_view transport_template = {});
 
 // The scripts of one window: the composed list with the metadata naming that window and its
 // web view.
