@@ -253,7 +253,9 @@ int WindowsBackend::run(BackendDelegate& delegate)
     if (!m_quit_requested) {
         m_loop_running = true;
         MSG message;
-        while (!m_quit_requested && GetMessageW(&message, nullptr, 0, 0) > 0) {
+        // The loop ends when it takes the quit message: one left in the queue would end the
+        // next loop at once.
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
             if (translate_accelerator(message))
                 continue;
             TranslateMessage(&message);
@@ -261,6 +263,8 @@ int WindowsBackend::run(BackendDelegate& delegate)
         }
         m_loop_running = false;
     }
+    // The quit is spent: a later run (tests run the loop several times) runs until its own.
+    m_quit_requested = false;
     m_delegate = nullptr;
     return m_exit_code;
 }
