@@ -4,6 +4,7 @@
 #include "platform/menu.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace velka::platform {
@@ -14,6 +15,10 @@ namespace velka::platform {
 // The key comes back in its canonical name: an upper-case letter, a digit, "F1" to "F24", a
 // named key ("Plus", "Space", "Enter", "PageUp", ...) or one punctuation character.
 Result<Accelerator> parse_accelerator(std::string_view text);
+
+// The shortcut as a menu shows it beside an item's label: the modifiers in the order "Ctrl+",
+// "Shift+", "Alt+", "Super+", then the key's canonical name ("Ctrl+N", "Alt+F4").
+std::string accelerator_text(Accelerator const&);
 
 // The shortcut that a standard item carries by its kind, if it has one.
 std::optional<Accelerator> standard_accelerator(StandardKind);

@@ -129,6 +129,22 @@ Result<Accelerator> parse_accelerator(std::string_view text)
     }
 }
 
+std::string accelerator_text(Accelerator const& accelerator)
+{
+    static constexpr std::pair<Modifier, char const*> shown_order[] = {
+        { Modifier::Control, "Ctrl+" },
+        { Modifier::Shift, "Shift+" },
+        { Modifier::Alt, "Alt+" },
+        { Modifier::Super, "Super+" },
+    };
+    std::string text;
+    for (auto const& [modifier, prefix] : shown_order) {
+        if (accelerator.modifiers & static_cast<unsigned>(modifier))
+            text += prefix;
+    }
+    return text + accelerator.key;
+}
+
 std::optional<Accelerator> standard_accelerator(StandardKind kind)
 {
     constexpr unsigned control = static_cast<unsigned>(Modifier::Control);

@@ -98,5 +98,24 @@ TEST(Accelerator, StandardKindsCarryTheirFixedShortcuts)
     }
 }
 
+TEST(Accelerator, TextShowsModifiersInMenuOrderThenTheKey)
+{
+    struct Case {
+        Accelerator accelerator;
+        char const* expected;
+    };
+    Case const cases[] = {
+        { { control, "N" }, "Ctrl+N" },
+        { { alt, "F4" }, "Alt+F4" },
+        { { super | alt | shift | control, "Plus" }, "Ctrl+Shift+Alt+Super+Plus" },
+        { { alt | control, "Delete" }, "Ctrl+Alt+Delete" },
+        { { 0, "F5" }, "F5" },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(accelerator_text(c.accelerator), c.expected);
+    // A parsed text reads back in the menu's form whatever order it was written in.
+    EXPECT_EQ(accelerator_text(parse_accelerator("shift+cmdorctrl+r").value()), "Ctrl+Shift+R");
+}
+
 }
 }

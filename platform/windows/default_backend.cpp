@@ -1,0 +1,20 @@
+#include "platform/default_backend.h"
+#include "platform/windows/random_source.h"
+#include "platform/windows/windows_backend.h"
+
+namespace velka::platform {
+
+// The random source must be libsodium's before the program's first sodium_init(), which the
+// invocation key makes before any backend exists: it is installed while the process starts.
+[[maybe_unused]] static bool const random_source_installed = [] {
+    windows_backend::install_random_source();
+    return true;
+}();
+
+Result<std::unique_ptr<Backend>> create_default_backend(std::string const& program_name)
+{
+    auto backend = TRY(windows_backend::WindowsBackend::create(program_name));
+    return std::unique_ptr<Backend>(std::move(backend));
+}
+
+}

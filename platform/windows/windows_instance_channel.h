@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/instance_channel.h"
+
+#include <windows.h>
+
+#include <string>
+
+namespace velka::platform::windows_backend {
+
+// The names of the single-instance objects: the application identifier unchanged followed by
+// "-sim" (mutex), "-sic" (message window class) and "-siw" (message window title), the contract
+// between every two versions of the program.
+struct InstanceObjectNames {
+    std::wstring mutex;
+    std::wstring window_class;
+    std::wstring window_title;
+};
+
+InstanceObjectNames instance_object_names(std::string const& app_id);
+
+// The instance channel of a Windows logon session: a named mutex in the session's namespace
+// that the first instance creates and owns, a zero-size, never-activated message window found
+// by its class and title, and WM_COPYDATA carrying the hand-off's kind (dwData) and payload.
+class WindowsInstanceChannel final : public InstanceChannel {
+public:
+    explicit WindowsInstanceChannel(HINSTANCE module);
+    ~WindowsInstanceChannel() override;
+
+    Result<InstanceRole> claim(std::string const& app_id) override;
+    Result<> listen(HandoffReceiver) override;
+    void release() override;
+    bool find_first_instance() override;
+    Result<std::uint32_t> send(std::uint32_t kind, std::span<std::uint8_t const> payload,
+        std::chrono::milliseconds timeout) override;
+    std::vector<std::string> launch_arguments() const override;
+
+private:
+    static LRESULT CALLBACK receive(HWND, UINT, WPARAM, LPARAM);
+
+    HINSTANCE m_module;
+    InstanceObjectNames m_names;
+    HANDLE m_mutex { nullptr };
+    bool m_owns_mutex { false };
+    HWND m_window { nullptr };
+    HWND m_first_instance { nullptr };
+};
+
+}

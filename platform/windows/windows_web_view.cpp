@@ -1,0 +1,347 @@
+#include "platform/windows/windows_web_view.h"
+#include "platform/windows/missing_runtime_dialog.h"
+#include "platform/windows/native_menu.h"
+#include "platform/windows/page_envelope.h"
+#include "platform/windows/system_error.h"
+#include "platform/windows/wide_text.h"
+#include "platform/windows/windows_backend.h"
+#include "platform/windows/windows_window.h"
+
+#include <shlwapi.h>
+
+namespace velka::platform::windows_backend {
+
+using CreateEnvironmentFunction = HRESULT(STDAPICALLTYPE*)(PCWSTR, PCWSTR, ICoreWebView2EnvironmentOptions*,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*);
+
+// What the loader answers when it finds no runtime for this user.
+static constexpr HRESULT runtime_not_found = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+
+std::string top_frame_only(std::string const& script)
+{
+    return "if (window === window.top) {\n" + script + "\n}\n";
+}
+
+// A text the web view hands over and the caller frees.
+static std::string take_text(LPWSTR text)
+{
+    std::string taken = text ? narrow(text) : std::string();
+    CoTaskMemFree(text);
+    return taken;
+}
+
+// The loader beside the executable, never one found elsewhere on the search path.
+static std::wstring loader_path(std::wstring const& name)
+{
+    if (name.find_first_of(L"\\/") != std::wstring::npos)
+        return name;
+    std::wstring folder(MAX_PATH, L'\0');
+    DWORD const length = GetModuleFileNameW(nullptr, folder.data(), static_cast<DWORD>(folder.size()));
+    folder.resize(length);
+    auto const slash = folder.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? name : folder.substr(0, slash + 1) + name;
+}
+
+static CreateEnvironmentFunction environment_factory(std::wstring const& loader_name)
+{
+    // The loader stays loaded for the process's life: web views may outlive any one window.
+    HMODULE loader = LoadLibraryExW(loader_path(loader_name).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (!loader)
+        return nullptr;
+    return reinterpret_cast<CreateEnvironmentFunction>(
+        reinterpret_cast<void*>(GetProcAddress(loader, "CreateCoreWebView2EnvironmentWithOptions")));
+}
+
+WebViewHost::WebViewHost(WindowsBackend& backend, WindowsWindow& window, WebViewSetup const& setup, std::string const& url)
+    : m_backend(backend)
+    , m_window(&window)
+    , m_handle(window.handle())
+    , m_label(window.label())
+    , m_setup(setup)
+    , m_start_url(url)
+    , m_url(url)
+{
+}
+
+WebViewHost::~WebViewHost()
+{
+    close();
+}
+
+Result<std::shared_ptr<WebViewHost>> WebViewHost::create(WindowsBackend& backend, WindowsWindow& window,
+    WebViewSetup const& setup, std::string const& url)
+{
+    std::shared_ptr<WebViewHost> host(new WebViewHost(backend, window, setup, url));
+    TRY(host->start());
+    return host;
+}
+
+Result<> WebViewHost::start()
+{
+    auto const factory = environment_factory(m_backend.options().webview_loader);
+    std::weak_ptr<WebViewHost> weak = weak_from_this();
+    auto* handler = make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+        IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+        [weak](HRESULT result, ICoreWebView2Environment* environment) {
+            auto host = weak.lock();
+            return host ? host->on_environment(result, environment) : S_OK;
+        });
+    HRESULT const started = factory ? factory(nullptr, m_setup.data_directory.c_str(), nullptr, handler) : runtime_not_found;
+    handler->Release();
+    if (started == runtime_not_found) {
+        show_missing_runtime_dialog(m_handle);
+        return failure("the WebView2 Runtime is not installed for this user");
+    }
+    if (FAILED(started))
+        return system_failure("cannot create the web view's environment", static_cast<unsigned long>(started));
+    return {};
+}
+
+HRESULT WebViewHost::on_environment(HRESULT result, ICoreWebView2Environment* environment)
+{
+    if (FAILED(result) || !environment || !m_window)
+        return S_OK;
+    m_environment = ComPointer<ICoreWebView2Environment>::share(environment);
+    std::weak_ptr<WebViewHost> weak = weak_from_this();
+    auto* handler = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+        IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+        [weak](HRESULT result, ICoreWebView2Controller* controller) {
+            auto host = weak.lock();
+            return host ? host->on_controller(result, controller) : S_OK;
+        });
+    environment->CreateCoreWebView2Controller(m_handle, handler);
+    handler->Release();
+    return S_OK;
+}
+
+HRESULT WebViewHost::on_controller(HRESULT result, ICoreWebView2Controller* controller)
+{
+    if (FAILED(result) || !controller || !m_window)
+        return S_OK;
+    m_controller = ComPointer<ICoreWebView2Controller>::share(controller);
+    if (FAILED(controller->get_CoreWebView2(m_view.out())) || !m_view)
+        return S_OK;
+    ComPointer<ICoreWebView2Settings> settings;
+    if (SUCCEEDED(m_view->get_Settings(settings.out())) && settings)
+        settings->put_AreDevToolsEnabled(FALSE);
+    controller->put_Bounds(m_bounds);
+    controller->put_IsVisible(m_visible);
+    watch_events();
+    add_page_scripts();
+    return S_OK;
+}
+
+// Scripts are registered asynchronously; the first document is asked for once they all are,
+// so that it gets them too.
+void WebViewHost::add_page_scripts()
+{
+    m_scripts_pending = m_setup.init_scripts.size();
+    std::weak_ptr<WebViewHost> weak = weak_from_this();
+    for (auto const& script : m_setup.init_scripts) {
+        auto* handler = make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+            IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, [weak](HRESULT, LPCWSTR) {
+                if (auto host = weak.lock()) {
+                    if (host->m_scripts_pending > 0)
+                        --host->m_scripts_pending;
+                    host->navigate_when_scripts_are_in();
+                }
+                return S_OK;
+            });
+        if (FAILED(m_view->AddScriptToExecuteOnDocumentCreated(widen(top_frame_only(script)).c_str(), handler))
+            && m_scripts_pending > 0)
+            --m_scripts_pending;
+        handler->Release();
+    }
+    navigate_when_scripts_are_in();
+}
+
+void WebViewHost::navigate_when_scripts_are_in()
+{
+    if (m_navigated || m_scripts_pending > 0 || !m_view)
+        return;
+    m_navigated = true;
+    m_view->Navigate(widen(m_start_url).c_str());
+}
+
+void WebViewHost::watch_events()
+{
+    std::weak_ptr<WebViewHost> weak = weak_from_this();
+    std::wstring const filter = widen(m_backend.app_origin(m_setup.app_scheme)) + L"/*";
+    m_view->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+    auto* scheme = make_handler<ICoreWebView2WebResourceRequestedEventHandler>(IID_ICoreWebView2WebResourceRequestedEventHandler,
+        [weak](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* arguments) {
+            auto host = weak.lock();
+            return host && arguments ? host->answer_scheme_request(arguments) : S_OK;
+        });
+    m_view->add_WebResourceRequested(scheme, &m_scheme_token);
+    scheme->Release();
+
+    auto* message = make_handler<ICoreWebView2WebMessageReceivedEventHandler>(IID_ICoreWebView2WebMessageReceivedEventHandler,
+        [weak](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* arguments) {
+            auto host = weak.lock();
+            return host && arguments ? host->receive_page_message(arguments) : S_OK;
+        });
+    m_view->add_WebMessageReceived(message, &m_message_token);
+    message->Release();
+
+    auto* source = make_handler<ICoreWebView2SourceChangedEventHandler>(IID_ICoreWebView2SourceChangedEventHandler,
+        [weak](ICoreWebView2*, ICoreWebView2SourceChangedEventArgs*) {
+            if (auto host = weak.lock())
+                host->read_source();
+            return S_OK;
+        });
+    m_view->add_SourceChanged(source, &m_source_token);
+    source->Release();
+
+    auto* keys = make_handler<ICoreWebView2AcceleratorKeyPressedEventHandler>(IID_ICoreWebView2AcceleratorKeyPressedEventHandler,
+        [weak](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* arguments) {
+            auto host = weak.lock();
+            return host && arguments ? host->handle_accelerator_key(arguments) : S_OK;
+        });
+    m_controller->add_AcceleratorKeyPressed(keys, &m_accelerator_token);
+    keys->Release();
+}
+
+void WebViewHost::read_source()
+{
+    LPWSTR source = nullptr;
+    if (m_view && SUCCEEDED(m_view->get_Source(&source)))
+        m_url = take_text(source);
+}
+
+static wchar_t const* reason_phrase(int status)
+{
+    switch (status) {
+    case 200: return L"OK";
+    case 404: return L"Not Found";
+    case 500: return L"Internal Server Error";
+    default: return L"";
+    }
+}
+
+HRESULT WebViewHost::answer_scheme_request(ICoreWebView2WebResourceRequestedEventArgs* arguments)
+{
+    if (!m_environment || !m_setup.scheme_handler)
+        return S_OK;
+    ComPointer<ICoreWebView2WebResourceRequest> request;
+    if (FAILED(arguments->get_Request(request.out())) || !request)
+        return S_OK;
+    SchemeRequest scheme_request { "GET", {} };
+    LPWSTR text = nullptr;
+    if (SUCCEEDED(request->get_Uri(&text)))
+        scheme_request.uri = take_text(text);
+    text = nullptr;
+    if (SUCCEEDED(request->get_Method(&text)) && text)
+        scheme_request.method = take_text(text);
+    SchemeResponse const answer = m_setup.scheme_handler(scheme_request);
+
+    std::wstring headers;
+    for (auto const& [name, value] : answer.headers)
+        headers += widen(name) + L": " + widen(value) + L"\r\n";
+    ComPointer<IStream> body(SHCreateMemStream(answer.body.data(), static_cast<UINT>(answer.body.size())));
+    ComPointer<ICoreWebView2WebResourceResponse> response;
+    if (body && SUCCEEDED(m_environment->CreateWebResourceResponse(body.get(), answer.status, reason_phrase(answer.status),
+                    headers.c_str(), response.out())))
+        arguments->put_Response(response.get());
+    return S_OK;
+}
+
+HRESULT WebViewHost::receive_page_message(ICoreWebView2WebMessageReceivedEventArgs* arguments)
+{
+    auto* delegate = m_backend.delegate();
+    if (!delegate)
+        return S_OK;
+    LPWSTR text = nullptr;
+    // A message that is not a text is not the transport's.
+    if (FAILED(arguments->TryGetWebMessageAsString(&text)) || !text)
+        return S_OK;
+    std::string const posted = take_text(text);
+    auto envelope = split_page_envelope(posted);
+    if (!envelope)
+        return S_OK;
+    LPWSTR source = nullptr;
+    std::string page_url;
+    if (SUCCEEDED(arguments->get_Source(&source)))
+        page_url = take_text(source);
+
+    PageMessage message;
+    message.window_label = m_label;
+    message.webview_label = m_label;
+    message.page_url = std::move(page_url);
+    message.body = std::string(envelope->call);
+    std::weak_ptr<WebViewHost> weak = weak_from_this();
+    message.reply = [weak, id = envelope->reply_id](std::string framed) {
+        auto host = weak.lock();
+        if (host && host->m_view)
+            host->m_view->PostWebMessageAsString(widen(page_answer(id, framed)).c_str());
+    };
+    delegate->on_page_message(std::move(message));
+    return S_OK;
+}
+
+// The menu's shortcuts work while the page has the keyboard: the web view asks first.
+HRESULT WebViewHost::handle_accelerator_key(ICoreWebView2AcceleratorKeyPressedEventArgs* arguments)
+{
+    COREWEBVIEW2_KEY_EVENT_KIND kind;
+    UINT key = 0;
+    if (FAILED(arguments->get_KeyEventKind(&kind)) || FAILED(arguments->get_VirtualKey(&key)))
+        return S_OK;
+    if (kind != COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN && kind != COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN)
+        return S_OK;
+    auto command = m_backend.accelerator_command(held_modifiers(), key);
+    if (!command)
+        return S_OK;
+    arguments->put_Handled(TRUE);
+    // Posted: the command may close the window, which the web view must not see from inside
+    // its own event.
+    PostMessageW(m_handle, WM_COMMAND, MAKEWPARAM(*command, 1), 0);
+    return S_OK;
+}
+
+void WebViewHost::set_bounds(RECT bounds)
+{
+    m_bounds = bounds;
+    if (m_controller)
+        m_controller->put_Bounds(bounds);
+}
+
+void WebViewHost::set_visible(bool visible)
+{
+    m_visible = visible;
+    if (m_controller)
+        m_controller->put_IsVisible(visible);
+}
+
+void WebViewHost::focus()
+{
+    if (m_controller)
+        m_controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+}
+
+void WebViewHost::evaluate_script(std::string const& script)
+{
+    // Before the first document there is no page to run in.
+    if (m_view && m_navigated)
+        m_view->ExecuteScript(widen(script).c_str(), nullptr);
+}
+
+void WebViewHost::close()
+{
+    if (!m_window)
+        return;
+    m_window = nullptr;
+    if (m_view) {
+        m_view->remove_WebResourceRequested(m_scheme_token);
+        m_view->remove_WebMessageReceived(m_message_token);
+        m_view->remove_SourceChanged(m_source_token);
+    }
+    if (m_controller) {
+        m_controller->remove_AcceleratorKeyPressed(m_accelerator_token);
+        m_controller->Close();
+    }
+    m_view.reset();
+    m_controller.reset();
+    m_environment.reset();
+}
+
+}

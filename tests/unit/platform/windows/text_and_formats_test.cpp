@@ -1,0 +1,88 @@
+#include "platform/durable_file.h"
+#include "platform/windows/page_envelope.h"
+#include "platform/windows/wide_text.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace velka::platform::windows_backend {
+namespace {
+
+TEST(WideText, CrossesBetweenUtf8AndUtf16AndReplacesWhatCannotCross)
+{
+    EXPECT_EQ(widen("Edición ñ 😀"), L"Edici\u00f3n \u00f1 \U0001F600");
+    EXPECT_EQ(narrow(L"Edici\u00f3n \u00f1 \U0001F600"), "Edición ñ 😀");
+    // An unpaired surrogate and a broken UTF-8 sequence each become U+FFFD.
+    EXPECT_EQ(narrow(std::wstring(L"a") + wchar_t(0xD800) + L"b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(widen("a\xC3" "b"), L"a\uFFFDb");
+    EXPECT_EQ(widen(""), L"");
+}
+
+TEST(WideText, SplitsACommandLineByTheSystemsRules)
+{
+    auto const arguments = split_command_line(L"C:\\p\\velka.exe A \"B with blanks\" \"C:\\x y\\\\\"");
+    std::vector<std::string> const expected { "C:\\p\\velka.exe", "A", "B with blanks", "C:\\x y\\" };
+    EXPECT_EQ(arguments, expected);
+}
+
+TEST(PageEnvelope, TakesTheReplyIdAndLeavesTheCallText)
+{
+    auto envelope = split_page_envelope("4294967295 {\"cmd\":\"x\"}");
+    ASSERT_TRUE(envelope);
+    EXPECT_EQ(envelope->reply_id, 4294967295u);
+    EXPECT_EQ(envelope->call, "{\"cmd\":\"x\"}");
+    EXPECT_EQ(split_page_envelope("0 ")->call, "");
+
+    for (char const* refused : { "", " {}", "{}", "4294967296 {}", "-1 {}", "+1 {}", "01 {}", "12345678901 {}", "1a {}" }) {
+        SCOPED_TRACE(refused);
+        EXPECT_FALSE(split_page_envelope(refused));
+    }
+    EXPECT_EQ(page_answer(7, "{\"ok\":true,\"json\":null}"), "[7,{\"ok\":true,\"json\":null}]");
+}
+
+class DurableFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        wchar_t base[MAX_PATH];
+        GetTempPathW(MAX_PATH, base);
+        m_folder = std::filesystem::path(base) / (L"velka-durable-" + std::to_wstring(GetCurrentProcessId()));
+        std::filesystem::remove_all(m_folder);
+        std::filesystem::create_directories(m_folder);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_folder); }
+
+    std::string read(std::filesystem::path const& path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        return { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
+    }
+
+    std::filesystem::path m_folder;
+};
+
+TEST_F(DurableFile, WritesANewFileThenReplacesItLeavingNoTemporary)
+{
+    auto const path = m_folder / L"estado ñ.json";
+    ASSERT_TRUE(write_file_durably(path, "{}"));
+    EXPECT_EQ(read(path), "{}");
+    ASSERT_TRUE(write_file_durably(path, std::string("a\0b", 3)));
+    EXPECT_EQ(read(path), std::string("a\0b", 3));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder), std::filesystem::directory_iterator()), 1);
+}
+
+TEST_F(DurableFile, FailsInAMissingFolderAndLeavesNothing)
+{
+    auto const path = m_folder / L"nada" / L"f.json";
+    auto written = write_file_durably(path, "x");
+    ASSERT_FALSE(written);
+    EXPECT_NE(written.error().message.find("cannot create a file in"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(path.parent_path()));
+}
+
+}
+}
