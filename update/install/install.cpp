@@ -5,10 +5,8 @@
 #include "update/install/path_text.h"
 #include "update/install/zip_archive.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iostream>
 
 namespace velka::update::install {
 
@@ -79,15 +77,6 @@ Result<std::filesystem::path> temporary_parent(InstallEnvironment const& environ
 
 }
 
-void end_process_successfully()
-{
-    std::cout.flush();
-    std::cerr.flush();
-    std::clog.flush();
-    std::fflush(nullptr);
-    std::_Exit(EXIT_SUCCESS);
-}
-
 std::optional<std::string> system_root_from_environment()
 {
     if (char const* value = std::getenv("SYSTEMROOT"))
@@ -110,7 +99,6 @@ Result<> install(InstallRequest const& request, std::span<std::uint8_t const> by
 
     // The installer reads its files from the folder after this process is gone.
     folder.keep();
-    environment.end_process();
     return {};
 }
 

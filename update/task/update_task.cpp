@@ -86,8 +86,8 @@ void run_exit_hook(platform::App& app, platform::RunEvent const& exit)
     update::install::InstallEnvironment environment;
     environment.verify = [&](std::span<std::uint8_t const> bytes) { return verify_update(pending->record, bytes); };
     environment.run_pre_exit_cleanup = [&] { app.cleanup_before_exit(); };
-    // A failed hand-off is dropped with the update: the program ends normally and the next start
-    // checks again.
+    // The run ends normally with status 0 either way: after a started installer, or with a failed
+    // hand-off, whose update is dropped so that the next start checks again.
     (void)update::install::install(install_request_of(pending->record), pending->bytes, launcher, environment);
 }
 

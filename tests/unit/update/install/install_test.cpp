@@ -69,7 +69,6 @@ protected:
             return verify_answer;
         };
         environment.run_pre_exit_cleanup = [this] { events.push_back("cleanup"); };
-        environment.end_process = [this] { events.push_back("end"); };
         environment.temporary_directory = scratch.path();
         environment.system_root = "C:\\Windows";
         environment.debian_packages = DebianPackages::Recognised;
@@ -99,7 +98,7 @@ TEST_F(Install, BareSetupProgramIsWrittenStartedAndEndsTheProcess)
     RecordingLauncher launcher(events);
     ASSERT_TRUE(install(request, setup, launcher, environment()));
 
-    EXPECT_EQ(events, (std::vector<std::string> { "verify", "cleanup", "launch", "end" }));
+    EXPECT_EQ(events, (std::vector<std::string> { "verify", "cleanup", "launch" }));
     auto folder = only_folder();
     EXPECT_TRUE(folder.filename().string().starts_with("VELKA-1.2.0-updater-"));
     ASSERT_EQ(launcher.commands.size(), 1u);
@@ -135,7 +134,7 @@ TEST_F(Install, ZipArchiveIsExtractedAndItsInstallerStarted)
     EXPECT_EQ(launcher.commands[0].kind, InstallerKind::Nsis);
     EXPECT_EQ(launcher.commands[0].file, (only_folder() / "setup.exe").string());
     EXPECT_EQ(launcher.installer_content, "MZ from the archive");
-    EXPECT_EQ(events.back(), "end");
+    EXPECT_EQ(events.back(), "launch");
 }
 
 TEST_F(Install, DebianPackageBuiltByDpkgIsHandedOver)
@@ -211,13 +210,4 @@ TEST_F(Install, MissingTemporaryDirectoryFails)
     EXPECT_EQ(events, (std::vector<std::string> { "verify" }));
 }
 
-TEST(EndProcess, FlushesBufferedOutputAndExitsWithZero)
-{
-    EXPECT_EXIT(
-        {
-            std::setvbuf(stderr, nullptr, _IOFBF, 4096);
-            std::fputs("buffered line", stderr);
-            end_process_successfully();
-        },
-        ::testing::ExitedWithCode(0), "buffered line");
-}
+
