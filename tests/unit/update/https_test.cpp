@@ -1,4 +1,4 @@
-#include "update/curl_http_client.h"
+#include "platform/http_client.h"
 #include "update/download.h"
 #include "update/updater.h"
 
@@ -86,12 +86,12 @@ protected:
         return settings;
     }
 
-    static std::unique_ptr<CurlHttpClient> client(std::filesystem::path const& trusted)
+    static std::unique_ptr<platform::HttpClient> client(std::filesystem::path const& trusted)
     {
-        return CurlHttpClient::create(trusted).value();
+        return platform::create_http_client({ .certificate = trusted, .host = "localhost" }).value();
     }
 
-    static Result<std::optional<UpdateRecord>> check(std::vector<std::string> endpoints, HttpClient& http,
+    static Result<std::optional<UpdateRecord>> check(std::vector<std::string> endpoints, platform::HttpClient& http,
         UpdaterSettings const& base = settings())
     {
         auto updater = TRY(Updater::create(base, facts(), std::move(endpoints)));
@@ -257,7 +257,7 @@ TEST_F(UpdateOverHttps, EnforcesCertificates)
     auto http_endpoint = "http://localhost:" + std::to_string(s_server->port()) + "/latest.json";
     EXPECT_FALSE(check({ http_endpoint }, *trusting_localhost).has_value());
 
-    EXPECT_FALSE(CurlHttpClient::create(s_directory->path() / "missing.pem").has_value());
+    EXPECT_FALSE(platform::create_http_client({ .certificate = s_directory->path() / "missing.pem", .host = "localhost" }).has_value());
 }
 
 TEST_F(UpdateOverHttps, BoundsTheManifest)
