@@ -36,8 +36,9 @@ std::string serialize(urlpattern::Url const& url)
 
 Result<Url> parse_url(std::string_view text)
 {
+    // The standard would escape a NUL; one in an address from outside is taken for a forgery.
     auto parsed = urlpattern::parse_url(text);
-    if (!parsed)
+    if (!parsed || text.find('\0') != std::string_view::npos)
         return failure("invalid URL: " + std::string(text));
     return Url { .text = serialize(*parsed), .scheme = parsed->scheme, .host = parsed->host.value_or("") };
 }
