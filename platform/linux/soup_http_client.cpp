@@ -237,13 +237,16 @@ Result<> read_body(GInputStream* body, HttpResponseHandler& handler, GCancellabl
 {
     std::vector<std::uint8_t> buffer(receive_buffer_size);
     for (;;) {
+        // The buffer is filled before it is handed on: the stream gives a TLS record or so per
+        // read, and a handler's cost per chunk would otherwise slow a fast transfer.
         GError* error = nullptr;
-        auto count = g_input_stream_read(body, buffer.data(), buffer.size(), cancellable, &error);
-        if (count < 0)
+        gsize count = 0;
+        if (!g_input_stream_read_all(body, buffer.data(), buffer.size(), &count, cancellable, &error))
             return failure(take_message(error));
-        if (count == 0)
+        if (count > 0)
+            TRY(handler.on_body(std::span(buffer.data(), count)));
+        if (count < buffer.size())
             return {};
-        TRY(handler.on_body(std::span(buffer.data(), static_cast<std::size_t>(count))));
     }
 }
 
