@@ -6,8 +6,8 @@ set -euo pipefail
 packages=(
   # build
   build-essential cmake ninja-build pkg-config
-  libgtk-3-dev libwebkit2gtk-4.1-dev libdbusmenu-glib-dev
-  libsodium-dev libcurl4-openssl-dev libbrotli-dev libgumbo-dev nlohmann-json3-dev libarchive-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libdbusmenu-glib-dev
+  libsodium-dev libbrotli-dev libgumbo-dev nlohmann-json3-dev libarchive-dev
   # portability check of the code outside platform/linux
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   # unit tests, sanitizers, fuzzing, benchmarks

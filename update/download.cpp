@@ -36,7 +36,7 @@ std::string too_large(std::uint64_t maximum_size)
     return "The update file is larger than " + std::to_string(maximum_size) + " bytes";
 }
 
-class DownloadResponse final : public HttpResponseHandler {
+class DownloadResponse final : public platform::HttpResponseHandler {
 public:
     DownloadResponse(ChunkCallback const& on_chunk, std::uint64_t maximum_size)
         : m_on_chunk(on_chunk)
@@ -44,23 +44,23 @@ public:
     {
     }
 
-    BodyAction on_head(HttpHead const& head) override
+    platform::BodyAction on_head(platform::HttpHead const& head) override
     {
         m_has_head = true;
         m_status = head.status;
         if (!is_success()) {
             auto reason = status_reason(head.status);
             m_reason = reason.empty() ? head.reason : std::string(reason);
-            return BodyAction::Skip;
+            return platform::BodyAction::Skip;
         }
-        if (auto length = find_header(head.headers, "Content-Length"))
+        if (auto length = platform::find_header(head.headers, "Content-Length"))
             m_total = parse_content_length(*length);
         if (m_total && *m_total > m_maximum_size) {
             m_refusal = Error { too_large(m_maximum_size) + " (announced: " + std::to_string(*m_total) + " bytes)" };
-            return BodyAction::Skip;
+            return platform::BodyAction::Skip;
         }
         m_appender.emplace(m_buffer);
-        return BodyAction::Read;
+        return platform::BodyAction::Read;
     }
 
     Result<> on_body(std::span<std::uint8_t const> chunk) override
@@ -135,7 +135,7 @@ private:
 
 }
 
-Result<std::vector<std::uint8_t>> download_update(UpdateRecord const& record, HttpClient& client,
+Result<std::vector<std::uint8_t>> download_update(UpdateRecord const& record, platform::HttpClient& client,
     ChunkCallback const& on_chunk, CompletionCallback const& on_complete, std::uint64_t maximum_size)
 {
     DownloadResponse response(on_chunk, maximum_size);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "lib/result/result.h"
-#include "update/http_client.h"
+#include "platform/http_client.h"
 #include "update/install/maximum_update_size.h"
 #include "update/update_record.h"
 
@@ -19,7 +19,7 @@ using CompletionCallback = std::function<void()>;
 
 // Fetches the record's update file into memory and verifies it before answering with it. A file
 // larger than the maximum size, announced or received, is refused as soon as that is known.
-Result<std::vector<std::uint8_t>> download_update(UpdateRecord const& record, HttpClient& client,
+Result<std::vector<std::uint8_t>> download_update(UpdateRecord const& record, platform::HttpClient& client,
     ChunkCallback const& on_chunk, CompletionCallback const& on_complete,
     std::uint64_t maximum_size = install::maximum_update_size);
 

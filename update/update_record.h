@@ -1,7 +1,7 @@
 #pragma once
 
 #include "lib/rfc3339/rfc3339.h"
-#include "update/http_client.h"
+#include "platform/http_client.h"
 #include "update/install/install_request.h"
 #include "update/updater_settings.h"
 
@@ -16,7 +16,7 @@ namespace velka::update {
 // How the updater talks to the update server beyond its settings; nothing of it is set in the
 // program, but a record carries it from the check to the download.
 struct RequestOptions {
-    std::vector<HttpHeader> headers;
+    std::vector<platform::HttpHeader> headers;
     std::string user_agent;
     std::optional<std::chrono::milliseconds> timeout;
     std::optional<std::string> proxy;

@@ -10,22 +10,22 @@ namespace velka::update {
 
 namespace {
 
-std::vector<HttpHeader> with_accept(std::vector<HttpHeader> headers, char const* accept)
+std::vector<platform::HttpHeader> with_accept(std::vector<platform::HttpHeader> headers, char const* accept)
 {
-    if (!find_header(headers, "Accept"))
+    if (!platform::find_header(headers, "Accept"))
         headers.push_back({ "Accept", accept });
     return headers;
 }
 
-HttpRequest make_request(std::string url, std::vector<HttpHeader> headers, RequestOptions const& options,
+platform::HttpRequest make_request(std::string url, std::vector<platform::HttpHeader> headers, RequestOptions const& options,
     UpdaterSettings const& settings)
 {
-    HttpRequest request;
+    platform::HttpRequest request;
     request.url = std::move(url);
     request.headers = std::move(headers);
     request.user_agent = options.user_agent;
-    request.certificates = settings.dangerous_accept_invalid_certs ? CertificateCheck::AcceptInvalid : CertificateCheck::Verify;
-    request.hostnames = settings.dangerous_accept_invalid_hostnames ? HostnameCheck::AcceptInvalid : HostnameCheck::Verify;
+    request.certificates = settings.dangerous_accept_invalid_certs ? platform::CertificateCheck::AcceptInvalid : platform::CertificateCheck::Verify;
+    request.hostnames = settings.dangerous_accept_invalid_hostnames ? platform::HostnameCheck::AcceptInvalid : platform::HostnameCheck::Verify;
     request.timeout = options.timeout;
     request.proxy = options.proxy;
     return request;
@@ -47,14 +47,14 @@ Result<> check_redirect(std::string const& endpoint, std::string const& final_ur
 }
 
 // Keeps the head and, for a 2xx answer, the body of a manifest response.
-class ManifestResponse final : public HttpResponseHandler {
+class ManifestResponse final : public platform::HttpResponseHandler {
 public:
-    BodyAction on_head(HttpHead const& head) override
+    platform::BodyAction on_head(platform::HttpHead const& head) override
     {
         m_has_head = true;
         m_url = head.url;
         m_status = head.status;
-        return is_success() ? BodyAction::Read : BodyAction::Skip;
+        return is_success() ? platform::BodyAction::Read : platform::BodyAction::Skip;
     }
 
     Result<> on_body(std::span<std::uint8_t const> chunk) override
@@ -113,7 +113,7 @@ bool Updater::is_update(semver::Version const& announced) const
     return announced > m_facts.running_version;
 }
 
-Result<std::optional<UpdateRecord>> Updater::check(HttpClient& client) const
+Result<std::optional<UpdateRecord>> Updater::check(platform::HttpClient& client) const
 {
     auto headers = with_accept(m_options.headers, "application/json");
     TemplateValues values {
@@ -129,7 +129,7 @@ Result<std::optional<UpdateRecord>> Updater::check(HttpClient& client) const
         auto url = TRY(parse_url(apply_endpoint_template(endpoint, values)));
         auto request = make_request(url.text, headers, m_options, m_settings);
         if (!m_settings.dangerous_insecure_transport_protocol)
-            request.redirects = RedirectSchemes::HttpsOnly;
+            request.redirects = platform::RedirectSchemes::HttpsOnly;
         ManifestResponse response;
         auto sent = client.get(request, response);
         if (!response.has_head()) {
@@ -180,7 +180,7 @@ Result<std::optional<UpdateRecord>> Updater::check(HttpClient& client) const
     return std::optional<UpdateRecord> { std::move(record) };
 }
 
-HttpRequest download_request(UpdateRecord const& record)
+platform::HttpRequest download_request(UpdateRecord const& record)
 {
     return make_request(record.download_url, with_accept(record.request.headers, "application/octet-stream"),
         record.request, record.settings);

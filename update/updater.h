@@ -1,7 +1,7 @@
 #pragma once
 
 #include "lib/result/result.h"
-#include "update/http_client.h"
+#include "platform/http_client.h"
 #include "update/program_facts.h"
 #include "update/update_record.h"
 #include "update/updater_settings.h"
@@ -26,7 +26,7 @@ public:
 
     // Asks the endpoints in order until one gives a manifest; answers with the update record when
     // the manifest announces a version to install, with nothing when there is none.
-    Result<std::optional<UpdateRecord>> check(HttpClient& client) const;
+    Result<std::optional<UpdateRecord>> check(platform::HttpClient& client) const;
 
     std::vector<std::string> const& endpoints() const { return m_endpoints; }
 
@@ -43,6 +43,6 @@ private:
 
 // The request that fetches the record's update file: the check's client settings, and Accept
 // "application/octet-stream" unless the record's headers name another.
-HttpRequest download_request(UpdateRecord const& record);
+platform::HttpRequest download_request(UpdateRecord const& record);
 
 }

@@ -130,7 +130,8 @@ Result<std::string> check_endpoint(std::string_view endpoint, UpdaterSettings co
     auto url = TRY(parse_url(endpoint));
     if (!settings.dangerous_insecure_transport_protocol && url.scheme != "https")
         return failure("The update endpoint " + url.text + " does not use https");
-    return url.text;
+    // Kept as written: its template placeholders are filled in, and the address parsed again, per check.
+    return std::string(endpoint);
 }
 
 }

@@ -1,42 +1,46 @@
 #include "update/url.h"
 
-#include <curl/curl.h>
-
-#include <memory>
+#include "lib/urlpattern/url.h"
 
 namespace velka::update {
 
 namespace {
 
-struct UrlHandleDeleter {
-    void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
-};
-
-Result<std::string> get_part(CURLU* handle, CURLUPart part)
+// The URL serializer of the URL standard.
+std::string serialize(urlpattern::Url const& url)
 {
-    char* text = nullptr;
-    if (curl_url_get(handle, part, &text, 0) != CURLUE_OK)
-        return failure("part missing");
-    std::string result(text);
-    curl_free(text);
-    return result;
+    auto text = url.scheme + ":";
+    if (url.host) {
+        text += "//";
+        if (url.includes_credentials()) {
+            text += url.username;
+            if (!url.password.empty())
+                text += ":" + url.password;
+            text += "@";
+        }
+        text += *url.host;
+        if (url.port)
+            text += ":" + url.serialized_port();
+    } else if (!url.has_opaque_path && url.path.size() > 1 && url.path.front().empty()) {
+        text += "/.";
+    }
+    text += url.serialized_path();
+    if (url.query)
+        text += "?" + *url.query;
+    if (url.fragment)
+        text += "#" + *url.fragment;
+    return text;
 }
 
 }
 
 Result<Url> parse_url(std::string_view text)
 {
-    std::unique_ptr<CURLU, UrlHandleDeleter> handle(curl_url());
-    if (!handle)
-        return failure("out of memory");
-    std::string terminated(text);
-    if (terminated.find('\0') != std::string::npos
-        || curl_url_set(handle.get(), CURLUPART_URL, terminated.c_str(), 0) != CURLUE_OK)
-        return failure("invalid URL: " + terminated);
-    Url url;
-    url.text = TRY(get_part(handle.get(), CURLUPART_URL));
-    url.scheme = TRY(get_part(handle.get(), CURLUPART_SCHEME));
-    return url;
+    // The standard would escape a NUL; one in an address from outside is taken for a forgery.
+    auto parsed = urlpattern::parse_url(text);
+    if (!parsed || text.find('\0') != std::string_view::npos)
+        return failure("invalid URL: " + std::string(text));
+    return Url { .text = serialize(*parsed), .scheme = parsed->scheme, .host = parsed->host.value_or("") };
 }
 
 }

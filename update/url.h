@@ -11,10 +11,13 @@ namespace velka::update {
 struct Url {
     std::string text;
     std::string scheme;
+    // Empty for an address without one.
+    std::string host;
 };
 
-// Parses with the HTTP client's own parser, so that an address accepted here is one it can
-// request; the text comes back in the parser's normalized form.
+// Parses by the URL standard, as the web view does, so that an address accepted here means what
+// it would mean in a page; the text comes back in the standard's serialized form, which every
+// HTTP client of the platforms reads.
 Result<Url> parse_url(std::string_view text);
 
 }

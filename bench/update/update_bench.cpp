@@ -3,7 +3,7 @@
 // does; "download URL SIGNATURE PUBKEY CERT" runs the verified download. Both print their own
 // timings and the process's peak resident memory.
 
-#include "update/curl_http_client.h"
+#include "platform/http_client.h"
 #include "update/download.h"
 #include "update/verify_update.h"
 
@@ -77,7 +77,7 @@ int download(char const* url, char const* signature, char const* pubkey, char co
     auto start = Clock::now();
     auto record = record_for(signature, pubkey);
     record.download_url = url;
-    auto client = velka::update::CurlHttpClient::create(certificate);
+    auto client = velka::platform::create_http_client({ .certificate = certificate, .host = "localhost" });
     if (!client)
         return 2;
     Clock::time_point transferred;

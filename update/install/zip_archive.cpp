@@ -1,10 +1,8 @@
 #include "update/install/zip_archive.h"
 
 #include "update/install/entry_path.h"
+#include "update/install/libarchive_functions.h"
 #include "update/install/path_text.h"
-
-#include <archive.h>
-#include <archive_entry.h>
 
 #include <cstdint>
 #include <memory>
@@ -15,30 +13,33 @@ namespace velka::update::install {
 
 namespace {
 
+// Valid once an entry point below has loaded the functions.
+LibarchiveFunctions const& la() { return *libarchive_functions().value(); }
+
 struct ReadArchiveDeleter {
-    void operator()(archive* reader) const { archive_read_free(reader); }
+    void operator()(archive* reader) const { la().archive_read_free(reader); }
 };
 struct WriteArchiveDeleter {
-    void operator()(archive* writer) const { archive_write_free(writer); }
+    void operator()(archive* writer) const { la().archive_write_free(writer); }
 };
 using ReadArchive = std::unique_ptr<archive, ReadArchiveDeleter>;
 using WriteArchive = std::unique_ptr<archive, WriteArchiveDeleter>;
 
 std::string error_text(archive* handle)
 {
-    char const* text = archive_error_string(handle);
+    char const* text = la().archive_error_string(handle);
     return text ? text : "unknown error";
 }
 
 Result<ReadArchive> open_zip(std::span<std::uint8_t const> bytes)
 {
-    ReadArchive reader(archive_read_new());
+    ReadArchive reader(la().archive_read_new());
     if (!reader)
         return failure("cannot read the archive: out of memory");
     // Only the central directory tells what the archive holds; reading local headers alone, as a
     // stream reader does, would take an archive that lost its end for a complete one.
-    archive_read_support_format_zip_seekable(reader.get());
-    if (archive_read_open_memory(reader.get(), bytes.data(), bytes.size()) != ARCHIVE_OK)
+    la().archive_read_support_format_zip_seekable(reader.get());
+    if (la().archive_read_open_memory(reader.get(), bytes.data(), bytes.size()) != ARCHIVE_OK)
         return failure("damaged archive: " + error_text(reader.get()));
     return reader;
 }
@@ -46,18 +47,18 @@ Result<ReadArchive> open_zip(std::span<std::uint8_t const> bytes)
 // The entry's path, once it has passed the checks that keep it inside the extraction folder.
 Result<std::string> checked_entry_path(archive_entry* entry)
 {
-    char const* path = archive_entry_pathname_utf8(entry);
+    char const* path = la().archive_entry_pathname_utf8(entry);
     if (!path)
         return failure("archive entry name is not readable text");
     TRY(check_entry_path(path));
-    if (archive_entry_hardlink(entry))
+    if (la().archive_entry_hardlink(entry))
         return failure("archive entry is a hard link: " + std::string(path));
-    switch (archive_entry_filetype(entry)) {
+    switch (la().archive_entry_filetype(entry)) {
     case AE_IFREG:
     case AE_IFDIR:
         break;
     case AE_IFLNK: {
-        char const* target = archive_entry_symlink_utf8(entry);
+        char const* target = la().archive_entry_symlink_utf8(entry);
         if (!target)
             return failure("archive link target is not readable text: " + std::string(path));
         TRY(check_link_target(path, target));
@@ -87,8 +88,8 @@ public:
             return failure("the archive holds more than " + std::to_string(m_limits.entries) + " entries");
         --m_entries_left;
         m_entry_extent = 0;
-        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0
-            && static_cast<std::uint64_t>(archive_entry_size(entry)) > m_size_left)
+        if (la().archive_entry_size_is_set(entry) && la().archive_entry_size(entry) > 0
+            && static_cast<std::uint64_t>(la().archive_entry_size(entry)) > m_size_left)
             return too_large(path);
         return {};
     }
@@ -129,13 +130,13 @@ Result<> read_entry_data(archive* reader, archive* writer, ExtractionBudget& bud
         void const* block = nullptr;
         std::size_t size = 0;
         la_int64_t offset = 0;
-        int status = archive_read_data_block(reader, &block, &size, &offset);
+        int status = la().archive_read_data_block(reader, &block, &size, &offset);
         if (status == ARCHIVE_EOF)
             return {};
         if (status != ARCHIVE_OK)
             return failure("damaged archive: " + error_text(reader));
         TRY(budget.take_block(offset, size, path));
-        if (writer && archive_write_data_block(writer, block, size, offset) != ARCHIVE_OK)
+        if (writer && la().archive_write_data_block(writer, block, size, offset) != ARCHIVE_OK)
             return failure("cannot write an archive entry: " + error_text(writer));
     }
 }
@@ -145,7 +146,7 @@ Result<> for_each_checked_entry(archive* reader, ExtractionBudget& budget, EachE
 {
     for (;;) {
         archive_entry* entry = nullptr;
-        int status = archive_read_next_header(reader, &entry);
+        int status = la().archive_read_next_header(reader, &entry);
         if (status == ARCHIVE_EOF)
             return {};
         if (status < ARCHIVE_WARN)
@@ -164,6 +165,7 @@ Result<> extract_zip(std::span<std::uint8_t const> bytes, std::filesystem::path 
     // absolute paths would refuse every entry: the entry paths were checked for absolute forms
     // before they are put under the folder, and libarchive refuses ".." and writing through a
     // link. As it follows no link on the way down, the folder is named by its canonical path.
+    TRY(libarchive_functions());
     std::error_code error;
     auto root = std::filesystem::canonical(folder, error);
     if (error)
@@ -171,29 +173,30 @@ Result<> extract_zip(std::span<std::uint8_t const> bytes, std::filesystem::path 
     auto root_text = utf8_text(root);
 
     auto reader = TRY(open_zip(bytes));
-    WriteArchive writer(archive_write_disk_new());
+    WriteArchive writer(la().archive_write_disk_new());
     if (!writer)
         return failure("cannot extract the archive: out of memory");
-    archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
+    la().archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
 
     ExtractionBudget budget(limits);
     TRY(for_each_checked_entry(reader.get(), budget, [&](archive_entry* entry, std::string const& path) -> Result<> {
-        if (archive_entry_update_pathname_utf8(entry, (root_text + "/" + path).c_str()) == 0)
+        if (la().archive_entry_update_pathname_utf8(entry, (root_text + "/" + path).c_str()) == 0)
             return failure("cannot extract archive entry: " + path);
-        if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN)
+        if (la().archive_write_header(writer.get(), entry) < ARCHIVE_WARN)
             return failure("cannot extract archive entry " + path + ": " + error_text(writer.get()));
         TRY(read_entry_data(reader.get(), writer.get(), budget, path));
-        if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN)
+        if (la().archive_write_finish_entry(writer.get()) < ARCHIVE_WARN)
             return failure("cannot extract archive entry " + path + ": " + error_text(writer.get()));
         return {};
     }));
-    if (archive_write_close(writer.get()) < ARCHIVE_WARN)
+    if (la().archive_write_close(writer.get()) < ARCHIVE_WARN)
         return failure("cannot extract the archive: " + error_text(writer.get()));
     return {};
 }
 
 Result<std::vector<std::string>> list_zip(std::span<std::uint8_t const> bytes, ArchiveLimits const& limits)
 {
+    TRY(libarchive_functions());
     auto reader = TRY(open_zip(bytes));
     std::vector<std::string> paths;
     ExtractionBudget budget(limits);

@@ -1,7 +1,7 @@
 #include "update/task/update_task.h"
 #include "config/app_context.h"
+#include "platform/http_client.h"
 #include "platform/process_info.h"
-#include "update/curl_http_client.h"
 #include "update/download.h"
 #include "update/install/install.h"
 #include "update/install/path_text.h"
@@ -9,6 +9,7 @@
 #include "update/task/pending_update.h"
 #include "update/task/system_launcher.h"
 #include "update/updater.h"
+#include "update/url.h"
 #include "update/task/updater_facility.h"
 #include "update/verify_update.h"
 
@@ -39,7 +40,10 @@ static void run_update_task(platform::App const& app)
     auto updater = Updater::create(std::move(*settings), facts, std::vector { update_endpoint(configuration) });
     if (!updater)
         return;
-    auto client = CurlHttpClient::create(facts.trust_certificate);
+    auto service = parse_url(configuration.service.origin);
+    if (!service)
+        return;
+    auto client = platform::create_http_client({ .certificate = facts.trust_certificate, .host = service->host });
     if (!client)
         return;
     auto record = updater->check(**client);

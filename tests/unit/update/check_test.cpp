@@ -201,16 +201,16 @@ TEST(UpdaterCheck, BuildsTheRecordAndTheRequest)
     ASSERT_EQ(client.requests().size(), 1u);
     auto const& request = client.requests().front();
     EXPECT_EQ(request.user_agent, "velka-desktop/1.2.0");
-    EXPECT_EQ(find_header(request.headers, "accept"), "application/json");
-    EXPECT_EQ(request.certificates, CertificateCheck::Verify);
-    EXPECT_EQ(request.hostnames, HostnameCheck::Verify);
-    EXPECT_EQ(request.redirects, RedirectSchemes::HttpsOnly);
+    EXPECT_EQ(platform::find_header(request.headers, "accept"), "application/json");
+    EXPECT_EQ(request.certificates, platform::CertificateCheck::Verify);
+    EXPECT_EQ(request.hostnames, platform::HostnameCheck::Verify);
+    EXPECT_EQ(request.redirects, platform::RedirectSchemes::HttpsOnly);
 
     auto download = download_request(record);
     // The file is checked by its signature, wherever it comes from.
-    EXPECT_EQ(download.redirects, RedirectSchemes::HttpOrHttps);
+    EXPECT_EQ(download.redirects, platform::RedirectSchemes::HttpOrHttps);
     EXPECT_EQ(download.url, "https://dl.example/velka.deb");
-    EXPECT_EQ(find_header(download.headers, "Accept"), "application/octet-stream");
+    EXPECT_EQ(platform::find_header(download.headers, "Accept"), "application/octet-stream");
     EXPECT_EQ(download.user_agent, "velka-desktop/1.2.0");
 }
 
@@ -229,9 +229,9 @@ TEST(UpdaterCheck, KeepsAnAcceptHeaderGivenByTheCaller)
     ASSERT_TRUE(record.has_value() && record->has_value());
     auto const& request = client.requests().front();
     EXPECT_EQ(request.headers.size(), 1u);
-    EXPECT_EQ(find_header(request.headers, "Accept"), "text/plain");
-    EXPECT_EQ(request.certificates, CertificateCheck::AcceptInvalid);
-    EXPECT_EQ(request.hostnames, HostnameCheck::AcceptInvalid);
+    EXPECT_EQ(platform::find_header(request.headers, "Accept"), "text/plain");
+    EXPECT_EQ(request.certificates, platform::CertificateCheck::AcceptInvalid);
+    EXPECT_EQ(request.hostnames, platform::HostnameCheck::AcceptInvalid);
     EXPECT_EQ(download_request(**record).headers.size(), 1u);
 }
 
@@ -245,7 +245,7 @@ TEST(UpdaterCheck, InsecureTransportAllowsARedirectToHttp)
     auto record = make_updater({ endpoint }, insecure).check(client);
     ASSERT_TRUE(record.has_value()) << record.error().message;
     EXPECT_TRUE(record->has_value());
-    EXPECT_EQ(client.requests().front().redirects, RedirectSchemes::HttpOrHttps);
+    EXPECT_EQ(client.requests().front().redirects, platform::RedirectSchemes::HttpOrHttps);
 }
 
 TEST(UpdaterCheck, FailsWithoutAnEntryForThisPlatform)

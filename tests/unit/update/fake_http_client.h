@@ -1,6 +1,6 @@
 #pragma once
 
-#include "update/http_client.h"
+#include "platform/http_client.h"
 
 #include <map>
 #include <string>
@@ -19,17 +19,17 @@ struct FakeAnswer {
     Kind kind { Kind::Response };
     unsigned status { 200 };
     std::string body;
-    std::vector<update::HttpHeader> headers;
+    std::vector<platform::HttpHeader> headers;
     // Where the answer came from after redirects; the requested address when empty.
     std::string redirected_to;
 };
 
-class FakeHttpClient final : public update::HttpClient {
+class FakeHttpClient final : public platform::HttpClient {
 public:
     void answer(std::string url, FakeAnswer answer) { m_answers[std::move(url)] = std::move(answer); }
-    std::vector<update::HttpRequest> const& requests() const { return m_requests; }
+    std::vector<platform::HttpRequest> const& requests() const { return m_requests; }
 
-    Result<> get(update::HttpRequest const& request, update::HttpResponseHandler& handler) override
+    Result<> get(platform::HttpRequest const& request, platform::HttpResponseHandler& handler) override
     {
         m_requests.push_back(request);
         auto it = m_answers.find(request.url);
@@ -37,7 +37,7 @@ public:
             return failure("Could not connect to " + request.url);
         auto const& answer = it->second;
         if (handler.on_head({ answer.redirected_to.empty() ? request.url : answer.redirected_to, answer.status, "", answer.headers })
-            == update::BodyAction::Skip)
+            == platform::BodyAction::Skip)
             return {};
         auto const* data = reinterpret_cast<std::uint8_t const*>(answer.body.data());
         auto half = answer.body.size() / 2;
@@ -50,7 +50,7 @@ public:
 
 private:
     std::map<std::string, FakeAnswer> m_answers;
-    std::vector<update::HttpRequest> m_requests;
+    std::vector<platform::HttpRequest> m_requests;
 };
 
 }

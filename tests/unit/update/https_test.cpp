@@ -1,10 +1,15 @@
-#include "update/curl_http_client.h"
+#include "platform/http_client.h"
 #include "update/download.h"
 #include "update/updater.h"
 
 #include "tests/fixtures/update/tools.h"
 
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <memory>
 #include <random>
@@ -86,12 +91,12 @@ protected:
         return settings;
     }
 
-    static std::unique_ptr<CurlHttpClient> client(std::filesystem::path const& trusted)
+    static std::unique_ptr<platform::HttpClient> client(std::filesystem::path const& trusted)
     {
-        return CurlHttpClient::create(trusted).value();
+        return platform::create_http_client({ .certificate = trusted, .host = "localhost" }).value();
     }
 
-    static Result<std::optional<UpdateRecord>> check(std::vector<std::string> endpoints, HttpClient& http,
+    static Result<std::optional<UpdateRecord>> check(std::vector<std::string> endpoints, platform::HttpClient& http,
         UpdaterSettings const& base = settings())
     {
         auto updater = TRY(Updater::create(base, facts(), std::move(endpoints)));
@@ -257,7 +262,7 @@ TEST_F(UpdateOverHttps, EnforcesCertificates)
     auto http_endpoint = "http://localhost:" + std::to_string(s_server->port()) + "/latest.json";
     EXPECT_FALSE(check({ http_endpoint }, *trusting_localhost).has_value());
 
-    EXPECT_FALSE(CurlHttpClient::create(s_directory->path() / "missing.pem").has_value());
+    EXPECT_FALSE(platform::create_http_client({ .certificate = s_directory->path() / "missing.pem", .host = "localhost" }).has_value());
 }
 
 TEST_F(UpdateOverHttps, BoundsTheManifest)
@@ -333,4 +338,31 @@ TEST_F(UpdateOverHttps, BoundsTheDownload)
     auto announced = download_update(record_for("/update.bin"), *http, {}, {});
     ASSERT_TRUE(announced.has_value()) << announced.error().message;
     EXPECT_EQ(announced->capacity(), size);
+}
+
+TEST_F(UpdateOverHttps, HonoursTheTimeOutAndTheProxy)
+{
+    // A listener that never accepts: the connection completes in the kernel and no answer comes.
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+
+    auto http = client(s_localhost.certificate);
+    auto silent = record_for("/update.bin");
+    silent.download_url = "https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/update.bin";
+    silent.request.timeout = std::chrono::milliseconds(300);
+    auto timed_out = download_update(silent, *http, {}, {});
+    ::close(listener);
+    ASSERT_FALSE(timed_out.has_value());
+    EXPECT_TRUE(timed_out.error().message.ends_with("the request timed out")) << timed_out.error().message;
+
+    auto through_proxy = record_for("/update.bin");
+    through_proxy.request.proxy = "http://127.0.0.1:1";
+    EXPECT_FALSE(download_update(through_proxy, *http, {}, {}).has_value()) << "the proxy was not used";
 }

@@ -1,5 +1,6 @@
 #include "update/content_length.h"
 #include "update/endpoint_template.h"
+#include "update/url.h"
 
 #include <gtest/gtest.h>
 
@@ -40,4 +41,35 @@ TEST(ContentLength, AcceptsOnlyPlainUnsignedDecimals)
     };
     for (auto const& c : cases)
         EXPECT_EQ(parse_content_length(c.value), c.length) << c.value;
+}
+
+TEST(UpdateUrl, ParsesAbsoluteAddressesIntoTheirSerializedForm)
+{
+    struct Case {
+        char const* text;
+        char const* serialized; // null when refused
+        char const* host;
+    };
+    Case const cases[] = {
+        { "https://u.example/latest.json", "https://u.example/latest.json", "u.example" },
+        { "HTTPS://U.Example:443/a/../b?q#f", "https://u.example/b?q#f", "u.example" },
+        { "https://localhost:47506", "https://localhost:47506/", "localhost" },
+        { "https://user:pw@u.example/x y", "https://user:pw@u.example/x%20y", "u.example" },
+        { "https://[::1]:8443/x", "https://[::1]:8443/x", "[::1]" },
+        { "https://b\xC3\xBC" "cher.example/", "https://xn--bcher-kva.example/", "xn--bcher-kva.example" },
+        { "http://u.example/{{target}}", "http://u.example/%7B%7Btarget%7D%7D", "u.example" },
+        { "u.example/latest.json", nullptr, "" },
+        { "https://", nullptr, "" },
+        { "https://u.example:99999/", nullptr, "" },
+        { "", nullptr, "" },
+    };
+    for (auto const& c : cases) {
+        auto url = parse_url(c.text);
+        ASSERT_EQ(url.has_value(), c.serialized != nullptr) << c.text;
+        if (!url)
+            continue;
+        EXPECT_EQ(url->text, c.serialized) << c.text;
+        EXPECT_EQ(url->host, c.host) << c.text;
+    }
+    EXPECT_FALSE(parse_url(std::string_view("https://u.example/\0x", 20)).has_value());
 }

@@ -1,8 +1,8 @@
-#include "update/http_client.h"
+#include "platform/http_client.h"
 
 #include <algorithm>
 
-namespace velka::update {
+namespace velka::platform {
 
 namespace {
 

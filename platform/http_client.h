@@ -4,13 +4,15 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace velka::update {
+namespace velka::platform {
 
 struct HttpHeader {
     std::string name;
@@ -79,5 +81,17 @@ public:
     virtual ~HttpClient() = default;
     virtual Result<> get(HttpRequest const& request, HttpResponseHandler& handler) = 0;
 };
+
+// What a client trusts besides the system's roots: one certificate, accepted in place of a chain
+// to those roots only when the named host presents exactly it.
+struct HttpClientTrust {
+    // A PEM file; none when empty.
+    std::filesystem::path certificate;
+    std::string host;
+};
+
+// The system's HTTP client, defined by each backend. A certificate file that cannot be read fails.
+// The client is used on the thread that made it.
+Result<std::unique_ptr<HttpClient>> create_http_client(HttpClientTrust const& trust);
 
 }

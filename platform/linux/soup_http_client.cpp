@@ -1,0 +1,333 @@
+#include "platform/linux/soup_http_client.h"
+
+#include <libsoup/soup.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <thread>
+#include <vector>
+
+namespace velka::platform::linux_backend {
+
+namespace {
+
+// Large enough that a fast local transfer costs few calls into the handler.
+constexpr std::size_t receive_buffer_size = 256 * 1024;
+// As many as browsers follow; a longer chain is taken for a loop.
+constexpr int maximum_redirects = 10;
+// How libsoup itself parses the addresses it requests.
+constexpr auto http_uri_flags = GUriFlags(SOUP_HTTP_URI_FLAGS);
+
+struct GObjectUnref {
+    void operator()(void* object) const
+    {
+        if (object)
+            g_object_unref(object);
+    }
+};
+template<typename T>
+using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+
+struct GUriUnref {
+    void operator()(GUri* uri) const { g_uri_unref(uri); }
+};
+using GUriPtr = std::unique_ptr<GUri, GUriUnref>;
+
+std::string take_message(GError* error)
+{
+    std::string message = error && error->message ? error->message : "unknown error";
+    g_clear_error(&error);
+    return message;
+}
+
+std::string text_of(GUri* uri)
+{
+    char* text = g_uri_to_string(uri);
+    std::string result(text ? text : "");
+    g_free(text);
+    return result;
+}
+
+// Makes a fresh main context the calling thread's default while a request runs, so that libsoup
+// attaches nothing to the main context of the window.
+class ThreadContext {
+public:
+    ThreadContext()
+        : m_context(g_main_context_new())
+    {
+        g_main_context_push_thread_default(m_context);
+    }
+    ~ThreadContext()
+    {
+        g_main_context_pop_thread_default(m_context);
+        g_main_context_unref(m_context);
+    }
+    ThreadContext(ThreadContext const&) = delete;
+    ThreadContext& operator=(ThreadContext const&) = delete;
+
+private:
+    GMainContext* m_context;
+};
+
+// Cancels the request when its time is up. It waits on a thread of its own: the synchronous
+// reads block the requesting thread, which runs no main loop that could fire a timer.
+class Deadline {
+public:
+    Deadline(std::optional<std::chrono::milliseconds> timeout, GCancellable* cancellable)
+    {
+        if (!timeout)
+            return;
+        m_watch = std::jthread([this, cancellable, end = std::chrono::steady_clock::now() + *timeout](std::stop_token stop) {
+            std::unique_lock lock(m_wait_lock);
+            if (!m_wake.wait_until(lock, stop, end, [] { return false; }) && !stop.stop_requested()) {
+                m_passed = true;
+                g_cancellable_cancel(cancellable);
+            }
+        });
+    }
+
+    bool passed()
+    {
+        std::lock_guard lock(m_wait_lock);
+        return m_passed;
+    }
+
+private:
+    std::mutex m_wait_lock;
+    std::condition_variable_any m_wake;
+    bool m_passed { false };
+    // Last, so that it is stopped and joined before the members it uses go.
+    std::jthread m_watch;
+};
+
+struct CertificatePolicy {
+    GTlsCertificate* trusted_certificate;
+    std::string_view trusted_host;
+    CertificateCheck certificates;
+    HostnameCheck hostnames;
+    GCancellable* cancellable;
+    // Set when a resumed TLS session brought a certificate that this request would not accept.
+    bool refused_resumed { false };
+
+    // A certificate with faults is accepted only for faults the request tolerates: any but a
+    // wrong name when certificates are not checked, a wrong name when names are not, and an
+    // unknown issuer when the trusted host presents exactly the trusted certificate, as a
+    // self-signed one gives.
+    bool accepts(SoupMessage* message, GTlsCertificate* peer, GTlsCertificateFlags errors) const
+    {
+        unsigned tolerated = 0;
+        if (certificates == CertificateCheck::AcceptInvalid)
+            tolerated |= ~unsigned(G_TLS_CERTIFICATE_BAD_IDENTITY);
+        if (hostnames == HostnameCheck::AcceptInvalid)
+            tolerated |= G_TLS_CERTIFICATE_BAD_IDENTITY;
+        char const* host = g_uri_get_host(soup_message_get_uri(message));
+        if (trusted_certificate && host && trusted_host == host && g_tls_certificate_is_same(peer, trusted_certificate))
+            tolerated |= G_TLS_CERTIFICATE_UNKNOWN_CA;
+        return (unsigned(errors) & ~tolerated) == 0;
+    }
+};
+
+gboolean accept_certificate(SoupMessage* message, GTlsCertificate* peer, GTlsCertificateFlags errors, gpointer policy)
+{
+    return static_cast<CertificatePolicy const*>(policy)->accepts(message, peer, errors);
+}
+
+// The TLS layer resumes a session of an earlier connection to the same server without checking
+// the certificate again, and without asking "accept-certificate", whatever that connection's
+// request accepted. So each handshake's certificate is checked once more for this request
+// before the request goes out.
+void check_handshake(SoupMessage* message, GSocketClientEvent event, GIOStream* connection, gpointer data)
+{
+    if (event != G_SOCKET_CLIENT_TLS_HANDSHAKED || !G_IS_TLS_CLIENT_CONNECTION(connection))
+        return;
+    auto& policy = *static_cast<CertificatePolicy*>(data);
+    auto* tls = G_TLS_CONNECTION(connection);
+    GTlsCertificate* peer = g_tls_connection_get_peer_certificate(tls);
+    GObjectPtr<GTlsDatabase> database(g_tls_backend_get_default_database(g_tls_backend_get_default()));
+    auto errors = G_TLS_CERTIFICATE_GENERIC_ERROR;
+    if (peer && database) {
+        errors = g_tls_database_verify_chain(database.get(), peer, G_TLS_DATABASE_PURPOSE_AUTHENTICATE_SERVER,
+            g_tls_client_connection_get_server_identity(G_TLS_CLIENT_CONNECTION(connection)), nullptr,
+            G_TLS_DATABASE_VERIFY_NONE, nullptr, nullptr);
+    }
+    if (!peer || !policy.accepts(message, peer, errors)) {
+        policy.refused_resumed = true;
+        g_cancellable_cancel(policy.cancellable);
+    }
+}
+
+bool scheme_allowed(GUri* uri, RedirectSchemes schemes)
+{
+    std::string_view scheme = g_uri_get_scheme(uri);
+    return scheme == "https" || (scheme == "http" && schemes == RedirectSchemes::HttpOrHttps);
+}
+
+Result<GUriPtr> request_address(std::string const& url)
+{
+    GError* error = nullptr;
+    GUriPtr uri(g_uri_parse(url.c_str(), http_uri_flags, &error));
+    if (!uri)
+        return failure("invalid URL " + url + ": " + take_message(error));
+    if (!scheme_allowed(uri.get(), RedirectSchemes::HttpOrHttps) || !g_uri_get_host(uri.get()))
+        return failure("the address " + url + " is not an http or https address");
+    return uri;
+}
+
+GObjectPtr<SoupSession> make_session(HttpRequest const& request)
+{
+    GObjectPtr<SoupSession> session(soup_session_new());
+    // Bodies arrive as sent, like the Content-Length that announces them.
+    soup_session_remove_feature_by_type(session.get(), SOUP_TYPE_CONTENT_DECODER);
+    if (!request.user_agent.empty())
+        soup_session_set_user_agent(session.get(), request.user_agent.c_str());
+    if (request.proxy) {
+        GObjectPtr<GProxyResolver> resolver(g_simple_proxy_resolver_new(request.proxy->c_str(), nullptr));
+        soup_session_set_proxy_resolver(session.get(), resolver.get());
+    }
+    return session;
+}
+
+GObjectPtr<SoupMessage> make_message(GUri* address, HttpRequest const& request, CertificatePolicy& policy)
+{
+    GObjectPtr<SoupMessage> message(soup_message_new_from_uri(SOUP_METHOD_GET, address));
+    soup_message_set_flags(message.get(), SOUP_MESSAGE_NO_REDIRECT);
+    auto* headers = soup_message_get_request_headers(message.get());
+    for (auto const& header : request.headers)
+        soup_message_headers_append(headers, header.name.c_str(), header.value.c_str());
+    g_signal_connect(message.get(), "accept-certificate", G_CALLBACK(accept_certificate), &policy);
+    g_signal_connect(message.get(), "network-event", G_CALLBACK(check_handshake), &policy);
+    return message;
+}
+
+// Where a response sends the request on; none for a final response.
+char const* redirect_target(SoupMessage* message)
+{
+    switch (soup_message_get_status(message)) {
+    case SOUP_STATUS_MOVED_PERMANENTLY:
+    case SOUP_STATUS_FOUND:
+    case SOUP_STATUS_SEE_OTHER:
+    case SOUP_STATUS_TEMPORARY_REDIRECT:
+    case SOUP_STATUS_PERMANENT_REDIRECT:
+        return soup_message_headers_get_one(soup_message_get_response_headers(message), "Location");
+    default:
+        return nullptr;
+    }
+}
+
+HttpHead head_of(SoupMessage* message)
+{
+    HttpHead head;
+    head.url = text_of(soup_message_get_uri(message));
+    head.status = soup_message_get_status(message);
+    char const* reason = soup_message_get_reason_phrase(message);
+    head.reason = reason ? reason : "";
+    soup_message_headers_foreach(
+        soup_message_get_response_headers(message),
+        [](char const* name, char const* value, gpointer headers) {
+            static_cast<std::vector<HttpHeader>*>(headers)->push_back({ name, value });
+        },
+        &head.headers);
+    return head;
+}
+
+Result<> read_body(GInputStream* body, HttpResponseHandler& handler, GCancellable* cancellable)
+{
+    std::vector<std::uint8_t> buffer(receive_buffer_size);
+    for (;;) {
+        // The buffer is filled before it is handed on: the stream gives a TLS record or so per
+        // read, and a handler's cost per chunk would otherwise slow a fast transfer.
+        GError* error = nullptr;
+        gsize count = 0;
+        if (!g_input_stream_read_all(body, buffer.data(), buffer.size(), &count, cancellable, &error))
+            return failure(take_message(error));
+        if (count > 0)
+            TRY(handler.on_body(std::span(buffer.data(), count)));
+        if (count < buffer.size())
+            return {};
+    }
+}
+
+}
+
+Result<std::unique_ptr<SoupHttpClient>> SoupHttpClient::create(HttpClientTrust const& trust)
+{
+    GTlsCertificate* certificate = nullptr;
+    if (!trust.certificate.empty()) {
+        GError* error = nullptr;
+        certificate = g_tls_certificate_new_from_file(trust.certificate.c_str(), &error);
+        if (!certificate)
+            return failure("cannot read the certificate file " + trust.certificate.string() + ": " + take_message(error));
+    }
+    // The host as a URL writes it; libsoup gives an IPv6 address without its brackets.
+    std::string host = trust.host;
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    return std::unique_ptr<SoupHttpClient>(new SoupHttpClient(certificate, std::move(host)));
+}
+
+SoupHttpClient::SoupHttpClient(GTlsCertificate* trusted_certificate, std::string trusted_host)
+    : m_trusted_certificate(trusted_certificate)
+    , m_trusted_host(std::move(trusted_host))
+{
+}
+
+SoupHttpClient::~SoupHttpClient()
+{
+    if (m_trusted_certificate)
+        g_object_unref(m_trusted_certificate);
+}
+
+Result<> SoupHttpClient::get(HttpRequest const& request, HttpResponseHandler& handler)
+{
+    auto address = TRY(request_address(request.url));
+    ThreadContext context;
+    auto session = make_session(request);
+    GObjectPtr<GCancellable> cancellable(g_cancellable_new());
+    Deadline deadline(request.timeout, cancellable.get());
+    CertificatePolicy policy { m_trusted_certificate, m_trusted_host, request.certificates, request.hostnames, cancellable.get() };
+
+    for (int redirects = 0;; ++redirects) {
+        auto message = make_message(address.get(), request, policy);
+        GError* error = nullptr;
+        GObjectPtr<GInputStream> body(soup_session_send(session.get(), message.get(), cancellable.get(), &error));
+        if (!body) {
+            if (policy.refused_resumed || deadline.passed()) {
+                g_clear_error(&error);
+                return failure(policy.refused_resumed ? "the server's certificate is not trusted" : "the request timed out");
+            }
+            return failure(take_message(error));
+        }
+        if (char const* location = redirect_target(message.get())) {
+            if (redirects == maximum_redirects)
+                return failure("more than " + std::to_string(maximum_redirects) + " redirects from " + request.url);
+            GUriPtr next(g_uri_parse_relative(soup_message_get_uri(message.get()), location, http_uri_flags, &error));
+            if (!next)
+                return failure("invalid redirect to " + std::string(location) + ": " + take_message(error));
+            if (!scheme_allowed(next.get(), request.redirects))
+                return failure("the redirect to " + text_of(next.get()) + " uses a scheme that this request does not follow");
+            g_input_stream_close(body.get(), nullptr, nullptr);
+            address = std::move(next);
+            continue;
+        }
+        if (handler.on_head(head_of(message.get())) == BodyAction::Skip)
+            return {};
+        auto read = read_body(body.get(), handler, cancellable.get());
+        if (!read && deadline.passed())
+            return failure("the request timed out");
+        return read;
+    }
+}
+
+}
+
+namespace velka::platform {
+
+Result<std::unique_ptr<HttpClient>> create_http_client(HttpClientTrust const& trust)
+{
+    return TRY(linux_backend::SoupHttpClient::create(trust));
+}
+
+}
