@@ -14,7 +14,7 @@ namespace velka::access {
 std::vector<AccessEntry const*> decide(AccessTable const&, std::string_view command, std::string_view window_label,
     std::string_view webview_label, platform::CallOrigin const&);
 
-// The decision in the form the shell asks it.
+// The decision in the form the platform asks it.
 platform::AccessDecision access_decision(AccessTable);
 
 }

@@ -4,6 +4,7 @@
 #include "assets/content_security_policy.h"
 #include "assets/content_type.h"
 #include "assets/nonce_placeholders.h"
+#include "lib/utf8/utf8.h"
 
 #include <cstdint>
 #include <sodium.h>
@@ -92,7 +93,7 @@ platform::SchemeResponse serve_app_request(AssetTable const& table, AppSchemeSet
 
     std::optional<std::string> policy;
     if (asset->key.ends_with(".html")) {
-        auto text = utf8_lossy({ reinterpret_cast<char const*>(asset->bytes.data()), asset->bytes.size() });
+        auto text = utf8::to_valid_utf8({ reinterpret_cast<char const*>(asset->bytes.data()), asset->bytes.size() });
         PolicyAdditions additions;
         additions.script_nonces = replace_placeholders(text, script_nonce_placeholder);
         additions.script_hashes = table.hashes_for(asset->key);

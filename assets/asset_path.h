@@ -5,10 +5,6 @@
 
 namespace velka::assets {
 
-// Reads bytes as UTF-8, replacing each maximal invalid subpart by one U+FFFD, as the WHATWG
-// decoder does.
-std::string utf8_lossy(std::string_view bytes);
-
 // Decodes %XX escapes (an escape that is not two hexadecimal digits stays as written) and
 // reads the result as UTF-8, with U+FFFD for every invalid sequence.
 std::string percent_decode(std::string_view text);

@@ -5,7 +5,7 @@
 
 namespace velka::config {
 
-// The program's own part of the application context, next to what the shell needs.
+// The program's own part of the application context, next to what the platform needs.
 struct AppContext {
     Configuration configuration;
     access::AccessTable access_table;

@@ -1,15 +1,13 @@
 #include "config/configuration.h"
 #include "config/build_settings.h"
+#include "lib/origin/origin.h"
 
 namespace velka::config {
 
+// The origin is checked at configuration time (an https origin with a host), so it always has one.
 static std::string host_of(std::string const& origin)
 {
-    auto start = origin.find("://");
-    std::string host = start == std::string::npos ? origin : origin.substr(start + 3);
-    if (auto colon = host.find(':'); colon != std::string::npos)
-        host.erase(colon);
-    return host;
+    return origin_of(origin).value_or(Origin {}).host;
 }
 
 std::string content_security_policy(std::string_view service_origin)
@@ -30,7 +28,7 @@ Configuration build_configuration()
         .service = { .origin = origin, .host = host_of(origin), .support_email = build::support_email },
         .app_scheme = build::app_scheme,
         .content_security_policy = content_security_policy(origin),
-        .capabilities = { "arranque", "velka-web" },
+        .capabilities = { build::capabilities.begin(), build::capabilities.end() },
         .update_pubkey = build::update_pubkey,
         .packaged_installer_kind = build::package_kind,
         .trusted_certificate_file = build::trust_cert,
@@ -53,6 +51,7 @@ platform::WindowAttributes main_window_attributes(Configuration const& configura
     return platform::WindowAttributes {
         .label = main_window_label,
         .url = "index.html",
+        .stopped_url = "detenido.html",
         .title = configuration.product_name,
         .inner_size = { 1180, 820 },
         .min_inner_size = platform::LogicalSize { 420, 560 },

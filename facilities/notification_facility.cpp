@@ -6,6 +6,7 @@
 #include "platform/app.h"
 #include "platform/desktop_notifications.h"
 #include "platform/bridge_channel.h"
+#include "platform/call_arguments.h"
 #include "platform/script_text.h"
 
 #include <nlohmann/json.hpp>
@@ -36,24 +37,6 @@ struct NotificationState {
 
 using State = std::shared_ptr<NotificationState>;
 
-}
-
-static Result<Json> arguments_object(Call const& call)
-{
-    if (call.arguments().kind != platform::CallArguments::Kind::Json)
-        return failure("expected JSON arguments");
-    Json arguments = Json::parse(call.arguments().json, nullptr, false);
-    if (arguments.is_discarded() || !arguments.is_object())
-        return failure("expected an object of arguments");
-    return arguments;
-}
-
-static Result<Json> member(Json const& arguments, char const* name)
-{
-    auto value = arguments.find(name);
-    if (value == arguments.end())
-        return failure(std::string("missing required argument \"") + name + "\"");
-    return *value;
 }
 
 static std::string dump(Json const& value)
@@ -109,8 +92,8 @@ static void deliver_action(App const& app, NotificationState& state, std::string
 
 static Result<> notify(State const& state, App& app, Call const& call)
 {
-    auto arguments = TRY(arguments_object(call));
-    auto record = TRY(read_notification_record(TRY(member(arguments, "options"))));
+    auto arguments = TRY(platform::ArgumentReader::read(call.arguments()));
+    auto record = TRY(read_notification_record(*TRY(arguments.value("options"))));
     auto* service = app.notifications();
     if (!service) {
         call.resolve_json("null");
@@ -130,10 +113,32 @@ static Result<> notify(State const& state, App& app, Call const& call)
     return {};
 }
 
+// The engine's own notifications (a service worker's) reach the desktop the way the page's do:
+// with the application's identity, and silent, since they name no sound of the table. A click on
+// one goes back to the engine, which hands it to the worker.
+static bool show_web_notification(App const& app, platform::WebNotification const& shown)
+{
+    auto* service = app.notifications();
+    if (!service)
+        return true;
+    platform::DesktopNotification notification {
+        .summary = shown.title,
+        .body = shown.body,
+        .actions = { { "default", "" } },
+        .desktop_entry = notification_identity(service->executable_folder(), app.context().app_id),
+        .sound_name = std::nullopt,
+    };
+    service->show(std::move(notification), [click = shown.click](std::string const& action_id) {
+        if (action_id == "default" && click)
+            click();
+    });
+    return true;
+}
+
 static Result<> register_action_types(State const& state, Call const& call)
 {
-    auto arguments = TRY(arguments_object(call));
-    auto types = TRY(read_action_types(TRY(member(arguments, "types"))));
+    auto arguments = TRY(platform::ArgumentReader::read(call.arguments()));
+    auto types = TRY(read_action_types(*TRY(arguments.value("types"))));
     {
         std::scoped_lock guard(state->state_lock);
         for (auto& type : types)
@@ -143,22 +148,14 @@ static Result<> register_action_types(State const& state, Call const& call)
     return {};
 }
 
-static Result<std::string> text_argument(Json const& arguments, char const* name)
-{
-    auto value = TRY(member(arguments, name));
-    if (!value.is_string())
-        return failure(std::string("argument \"") + name + "\" must be a text");
-    return value.get<std::string>();
-}
-
 static Result<> register_listener(State const& state, Call const& call)
 {
-    auto arguments = TRY(arguments_object(call));
-    auto event = TRY(text_argument(arguments, "event"));
-    auto handler = TRY(member(arguments, "handler"));
-    if (!handler.is_string())
+    auto arguments = TRY(platform::ArgumentReader::read(call.arguments()));
+    auto event = TRY(arguments.text("event"));
+    auto const* handler = TRY(arguments.value("handler"));
+    if (!handler->is_string())
         return failure("invalid channel string");
-    auto channel = TRY(BridgeChannel::parse(handler.get<std::string>(), call.window_label()));
+    auto channel = TRY(BridgeChannel::parse(handler->get<std::string>(), call.window_label()));
     {
         std::scoped_lock guard(state->state_lock);
         state->listeners[event].push_back(std::move(channel));
@@ -169,12 +166,12 @@ static Result<> register_listener(State const& state, Call const& call)
 
 static Result<> remove_listener(State const& state, Call const& call)
 {
-    auto arguments = TRY(arguments_object(call));
-    auto event = TRY(text_argument(arguments, "event"));
-    auto id = TRY(member(arguments, "channelId"));
-    if (!id.is_number_unsigned())
+    auto arguments = TRY(platform::ArgumentReader::read(call.arguments()));
+    auto event = TRY(arguments.text("event"));
+    auto const* id = TRY(arguments.value("channelId"));
+    if (!id->is_number_unsigned())
         return failure("argument \"channelId\" must be a channel id");
-    auto const channel_id = id.get<std::uint64_t>();
+    auto const channel_id = id->get<std::uint64_t>();
     {
         std::scoped_lock guard(state->state_lock);
         if (auto listeners = state->listeners.find(event); listeners != state->listeners.end()) {
@@ -212,6 +209,7 @@ platform::Facility notification_facility(NotificationScriptFlag flag)
             command("register_listener", CommandThread::Main, [state](App&, Call const& call) { return register_listener(state, call); }),
             command("remove_listener", CommandThread::Main, [state](App&, Call const& call) { return remove_listener(state, call); }),
         },
+        .on_web_notification = show_web_notification,
     };
 }
 

@@ -1,4 +1,6 @@
 #include "facilities/notification_record.h"
+#include "lib/bounded_json/bounded_json.h"
+#include "platform/call_arguments.h"
 
 #include <algorithm>
 #include <limits>
@@ -157,10 +159,10 @@ Result<NotificationRecord> read_notification_record(Json const& options)
 
 Result<NotificationRecord> read_notification_record_text(std::string_view json_text)
 {
-    Json options = Json::parse(json_text, nullptr, false);
-    if (options.is_discarded())
-        return failure("invalid notification: not JSON");
-    return read_notification_record(options);
+    auto options = bounded_json::parse(json_text, platform::max_argument_depth);
+    if (!options)
+        return failure("invalid notification: " + options.error().message);
+    return read_notification_record(*options);
 }
 
 Result<std::vector<ActionType>> read_action_types(Json const& types)

@@ -25,7 +25,8 @@ struct NotificationRecord {
 };
 
 Result<NotificationRecord> read_notification_record(nlohmann::json const& options);
-// The same from JSON text, for input that has not been parsed yet.
+// The same from JSON text, for input that has not been parsed yet; it may nest as deeply as a
+// command's arguments may.
 Result<NotificationRecord> read_notification_record_text(std::string_view json_text);
 
 struct Action {

@@ -2,8 +2,7 @@
 #include "access/access_rules.h"
 #include "facilities/program_scripts.h"
 #include "platform/app.h"
-
-#include <nlohmann/json.hpp>
+#include "platform/call_arguments.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -11,7 +10,6 @@
 
 namespace velka::facilities {
 
-using Json = nlohmann::json;
 using platform::App;
 using platform::Call;
 using platform::CommandThread;
@@ -58,34 +56,6 @@ std::string open_url_refusal(std::string const& url, std::optional<std::string> 
     return text;
 }
 
-static Result<Json> arguments_object(Call const& call)
-{
-    Json arguments = call.arguments().kind == platform::CallArguments::Kind::Json
-        ? Json::parse(call.arguments().json, nullptr, false)
-        : Json();
-    if (arguments.is_discarded() || !arguments.is_object())
-        return failure("expected an object of arguments");
-    return arguments;
-}
-
-static Result<std::string> text_argument(Json const& arguments, char const* name)
-{
-    auto value = arguments.find(name);
-    if (value == arguments.end() || !value->is_string())
-        return failure(std::string("argument \"") + name + "\" must be a text");
-    return value->get<std::string>();
-}
-
-static Result<std::optional<std::string>> optional_text_argument(Json const& arguments, char const* name)
-{
-    auto value = arguments.find(name);
-    if (value == arguments.end() || value->is_null())
-        return std::optional<std::string> {};
-    if (!value->is_string())
-        return failure(std::string("argument \"") + name + "\" must be a text");
-    return std::optional<std::string>(value->get<std::string>());
-}
-
 static void answer(Call const& call, Result<> const& opened)
 {
     if (opened)
@@ -96,9 +66,9 @@ static void answer(Call const& call, Result<> const& opened)
 
 static Result<> open_url(UrlScope const& scope, App& app, Call const& call)
 {
-    auto arguments = TRY(arguments_object(call));
-    auto url = TRY(text_argument(arguments, "url"));
-    auto program = TRY(optional_text_argument(arguments, "with"));
+    auto arguments = TRY(platform::ArgumentReader::read(call.arguments()));
+    auto url = TRY(arguments.text("url"));
+    auto program = TRY(arguments.optional_text("with"));
     if (!scope.permits(url))
         return failure(open_url_refusal(url, program));
     answer(call, app.open_with_default_handler(url, program));
@@ -109,9 +79,9 @@ static Result<> open_url(UrlScope const& scope, App& app, Call const& call)
 // taken for an address of another scheme.
 static Result<> open_path(App& app, Call const& call)
 {
-    auto arguments = TRY(arguments_object(call));
-    auto path = TRY(text_argument(arguments, "path"));
-    auto program = TRY(optional_text_argument(arguments, "with"));
+    auto arguments = TRY(platform::ArgumentReader::read(call.arguments()));
+    auto path = TRY(arguments.text("path"));
+    auto program = TRY(arguments.optional_text("with"));
     std::error_code error;
     if (!std::filesystem::path(path).is_absolute() || !std::filesystem::exists(path, error))
         return failure("Not allowed to open path " + path);
@@ -121,8 +91,8 @@ static Result<> open_path(App& app, Call const& call)
 
 static Result<> reveal_item_in_dir(App& app, Call const& call)
 {
-    auto arguments = TRY(arguments_object(call));
-    auto path = std::filesystem::path(TRY(text_argument(arguments, "path")));
+    auto arguments = TRY(platform::ArgumentReader::read(call.arguments()));
+    auto path = std::filesystem::path(TRY(arguments.text("path")));
     std::error_code error;
     if (!path.is_absolute() || !std::filesystem::exists(path, error))
         return failure("Not allowed to reveal " + path.string());

@@ -1,35 +1,24 @@
 #include "facilities/process_facility.h"
 #include "platform/app.h"
+#include "platform/call_arguments.h"
 
-#include <nlohmann/json.hpp>
-
-#include <limits>
+#include <cstdint>
 
 namespace velka::facilities {
 
-using Json = nlohmann::json;
 using platform::App;
 using platform::Call;
 
 static void exit_program(App& app, Call const& call)
 {
-    int code = 0;
-    if (call.arguments().kind == platform::CallArguments::Kind::Json) {
-        Json arguments = Json::parse(call.arguments().json, nullptr, false);
-        if (arguments.is_object()) {
-            auto value = arguments.find("code");
-            if (value != arguments.end() && value->is_number_integer()) {
-                auto number = value->get<std::int64_t>();
-                if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max()) {
-                    call.reject("argument \"code\" must be a 32-bit integer");
-                    return;
-                }
-                code = static_cast<int>(number);
-            }
-        }
-    }
+    auto arguments = platform::ArgumentReader::read(call.arguments());
+    if (!arguments)
+        return call.reject(arguments.error().message);
+    auto code = arguments->optional_integer<std::int32_t>("code");
+    if (!code)
+        return call.reject(code.error().message);
     call.resolve_json("null");
-    app.exit(code);
+    app.exit(code->value_or(0));
 }
 
 static void restart_program(App& app, Call const& call)

@@ -1,14 +1,14 @@
 #include "instance/handoff_payload.h"
-#include "instance/lossy_utf8.h"
+#include "lib/utf8/utf8.h"
 
 namespace velka::instance {
 
 std::vector<std::uint8_t> encode_handoff(std::string_view working_directory, std::vector<std::string> const& arguments)
 {
-    std::string text = to_lossy_utf8(working_directory);
+    std::string text = utf8::to_valid_utf8(working_directory);
     for (auto const& argument : arguments) {
         text += '\0';
-        text += to_lossy_utf8(argument);
+        text += utf8::to_valid_utf8(argument);
     }
     return { text.begin(), text.end() };
 }
@@ -36,9 +36,9 @@ std::optional<Handoff> decode_handoff(std::uint32_t kind, std::span<std::uint8_t
     std::string_view bytes(reinterpret_cast<char const*>(payload.data()), payload.size());
     switch (kind) {
     case static_cast<std::uint32_t>(HandoffKind::BarSeparated):
-        return split_handoff(to_lossy_utf8(bytes.substr(0, bytes.find('\0'))), '|');
+        return split_handoff(utf8::to_valid_utf8(bytes.substr(0, bytes.find('\0'))), '|');
     case static_cast<std::uint32_t>(HandoffKind::NulSeparated):
-        return split_handoff(to_lossy_utf8(bytes), '\0');
+        return split_handoff(utf8::to_valid_utf8(bytes), '\0');
     default:
         return {};
     }

@@ -91,6 +91,6 @@ int main()
 
     return app->run([](platform::App& app, platform::RunEvent const& event) {
         if (event.kind == platform::RunEventKind::Exit)
-            update::run_exit_hook(app);
+            update::run_exit_hook(app, event);
     });
 }

@@ -12,7 +12,7 @@ Result<> run_setup_until_main_window(platform::App& app)
     auto const& configuration = app.program_context<config::AppContext>().configuration;
     TRY(app.set_menu(shell::build_menu_bar(configuration)));
     app.on_menu_event(shell::dispatch_menu_event);
-    TRY(app.add_tray(shell::build_tray_icon(app.context().default_icon)));
+    TRY(app.add_tray(shell::build_tray_icon(app.context().product_name, app.context().default_icon)));
     return {};
 }
 

@@ -5,6 +5,7 @@
 #include "platform/menu.h"
 #include "platform/scheme.h"
 #include "platform/tray.h"
+#include "platform/web_notification.h"
 #include "platform/window.h"
 #include "platform/window_attributes.h"
 #include "platform/window_event.h"
@@ -42,6 +43,10 @@ public:
     virtual void on_menu_event(std::string const& id) = 0;
     virtual void on_tray_event(std::string const& tray_id, TrayEvent const&) = 0;
     virtual void on_page_message(PageMessage) = 0;
+    // The user's session is ending: the run ends as the program's own quit ends it.
+    virtual void on_session_end() = 0;
+    // True when the program shows the notification itself; false leaves it to the engine.
+    virtual bool on_web_notification(WebNotification) = 0;
 };
 
 // What a web view is set up with when its window is created.
@@ -55,6 +60,9 @@ struct WebViewSetup {
     std::filesystem::path cache_directory;
     std::string trusted_certificate_file;
     std::string trusted_certificate_host;
+    // Origins whose pages and service workers the engine lets show notifications; every other
+    // origin is refused.
+    std::vector<std::string> notification_origins;
 };
 
 // Per-user folders, named after the application identifier.

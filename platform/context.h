@@ -42,6 +42,8 @@ struct Context {
     // roots; empty in builds for the real service.
     std::string trusted_certificate_file;
     std::string trusted_certificate_host;
+    // Origins whose pages and service workers may show the engine's own notifications.
+    std::vector<std::string> notification_origins;
     // The program's own part of the context, read through App::program_context<T>().
     std::any program;
 };

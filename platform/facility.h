@@ -3,6 +3,7 @@
 #include "lib/result/result.h"
 #include "platform/call.h"
 #include "platform/run_event.h"
+#include "platform/web_notification.h"
 #include "platform/window_event.h"
 
 #include <functional>
@@ -39,6 +40,8 @@ struct Facility {
     std::function<void(App&, RunEvent const&)> on_run_event;
     std::function<void(App&, Window&)> on_window_created;
     std::function<void(App&, Window&, WindowEvent const&)> on_window_event;
+    // The engine's own notification, offered to the facilities in order until one shows it.
+    std::function<bool(App&, WebNotification const&)> on_web_notification;
 
     Command const* find_command(std::string_view command_name) const
     {

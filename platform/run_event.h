@@ -13,9 +13,18 @@ enum class RunEventKind {
     Exit,
 };
 
+// What ended the run. The user's session ending (a session manager's signal, the display going
+// away) ends it the way the program's own quit does, but leaves no time for anything that would
+// outlive the session.
+enum class ExitCause {
+    Program,
+    SessionEnd,
+};
+
 struct RunEvent {
     RunEventKind kind;
     std::optional<int> exit_code;
+    ExitCause cause { ExitCause::Program };
 };
 
 }

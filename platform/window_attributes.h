@@ -13,6 +13,9 @@ struct WindowAttributes {
     std::string label;
     // An address inside the app scheme ("index.html") or an absolute address.
     std::string url;
+    // Shown in place of the start address when the web view's content process keeps ending
+    // abnormally; an address like url. Empty: the start address is shown again every time.
+    std::string stopped_url;
     std::string title;
     LogicalSize inner_size { 800, 600 };
     std::optional<LogicalSize> min_inner_size;

@@ -276,10 +276,6 @@ fetch_source() { # <package> -> sets srcdir_<package> and built_<package>
   printf -v "built_${pkg//-/_}" '%s' "${dsc%.dsc}"
   printf -v "srcdir_${pkg//-/_}" '%s' "$(find "$dir" -mindepth 1 -maxdepth 1 -type d | head -n 1)"
 }
-fetch_source libsodium
-fetch_source brotli
-fetch_source libarchive
-fetch_source curl
 
 cat >"$work/toolchain.cmake" <<EOF
 set(CMAKE_SYSTEM_NAME Windows)
@@ -408,7 +404,6 @@ copy_packaged() {
   license zlib /usr/share/doc/libz-mingw-w64-dev/copyright
 }
 
-# Each part builds in its own background job with its own log; all must succeed.
 # Each part builds in its own background job, in its own process group (set -m) so that a failure
 # or an interruption can stop the whole of every other job; all must succeed.
 start_job() { # <name> <function>
@@ -420,14 +415,20 @@ start_job() { # <name> <function>
   job_names[$!]=$1
 }
 set -m
-if [ ! -d "$wine_template" ]; then start_job wine-template make_wine_template; fi
-start_job libarchive build_archive # the longest (a serial configure of ~460 checks): first
+# libarchive is the longest (a serial configure of ~460 checks, then ~170 files): it goes first,
+# then curl (~360 checks).
+fetch_source libarchive
+start_job libarchive build_archive
+fetch_source curl
 start_job curl build_curl
-start_job libsodium build_sodium
 start_job googletest build_gtest
-start_job brotli build_brotli
+if [ ! -d "$wine_template" ]; then start_job wine-template make_wine_template; fi
 start_job webview2 restore_webview2
 start_job packaged copy_packaged
+fetch_source libsodium
+start_job libsodium build_sodium
+fetch_source brotli
+start_job brotli build_brotli
 set +m
 failed=""
 while ((${#job_names[@]})); do
@@ -479,7 +480,7 @@ $CXX_CROSS -std=c++23 -O1 -static -DSODIUM_STATIC -DLIBARCHIVE_STATIC -DCURL_STA
 rm -rf "$work/wine"
 cp -a "$wine_template" "$work/wine"
 "$WINE64" "$work/smoke/smoke.exe" >>"$work/logs/smoke.log" 2>&1 || { cat "$work/logs/smoke.log" >&2; die "the smoke program failed under Wine"; }
-WINEPREFIX="$work/wine" wineserver -w
+WINEPREFIX="$work/wine" wineserver -k || true
 
 cat >"$staging/VERSIONS" <<EOF
 key $key

@@ -8,17 +8,18 @@ using platform::StandardItem;
 using platform::StandardKind;
 using platform::TextItem;
 
-platform::TrayIcon build_tray_icon(std::optional<platform::Image> image)
+platform::TrayIcon build_tray_icon(std::string_view product_name, std::optional<platform::Image> image)
 {
+    std::string const product(product_name);
     platform::Menu menu { {
-        TextItem { tray_open_id, "Abrir VELKA", true, {} },
+        TextItem { tray_open_id, "Abrir " + product, true, {} },
         TextItem { tray_new_conversation_id, "Nueva conversación", true, {} },
         StandardItem { StandardKind::Separator, {} },
-        StandardItem { StandardKind::Quit, "Salir de VELKA" },
+        StandardItem { StandardKind::Quit, "Salir de " + product },
     } };
     return platform::TrayIcon {
         .id = tray_icon_id,
-        .tooltip = "VELKA",
+        .tooltip = product,
         .icon = std::move(image),
         .menu = std::move(menu),
         .menu_on_left_click = false,

@@ -1,5 +1,7 @@
 #include "update/curl_http_client.h"
 
+#include "update/install/path_text.h"
+
 #include <curl/curl.h>
 
 #include <fstream>
@@ -15,7 +17,7 @@ Result<std::string> read_text_file(std::filesystem::path const& path)
 {
     std::ifstream file(path, std::ios::binary);
     if (!file)
-        return failure("cannot read the certificate file " + path.string());
+        return failure("cannot read the certificate file " + install::utf8_text(path));
     std::ostringstream content;
     content << file.rdbuf();
     return content.str();
@@ -42,8 +44,9 @@ struct ListDeleter {
 // to the handler just before its body, or at the end for a response without a body.
 class Transfer {
 public:
-    explicit Transfer(HttpResponseHandler& handler)
-        : m_handler(handler)
+    Transfer(CURL* handle, HttpResponseHandler& handler)
+        : m_handle(handle)
+        , m_handler(handler)
     {
     }
 
@@ -117,9 +120,13 @@ private:
         if (m_head_delivered)
             return;
         m_head_delivered = true;
+        char* url = nullptr;
+        if (curl_easy_getinfo(m_handle, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url)
+            m_head.url = url;
         m_action = m_handler.on_head(m_head);
     }
 
+    CURL* m_handle;
     HttpResponseHandler& m_handler;
     HttpHead m_head;
     bool m_head_complete { false };
@@ -182,13 +189,13 @@ Result<> CurlHttpClient::get(HttpRequest const& request, HttpResponseHandler& ha
     std::unique_ptr<curl_slist, ListDeleter> headers(raw_headers);
 
     char error_text[CURL_ERROR_SIZE] = {};
-    Transfer transfer(handler);
+    Transfer transfer(handle, handler);
     curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_text);
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, request.redirects == RedirectSchemes::HttpsOnly ? "https" : "http,https");
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(handle, CURLOPT_USERAGENT, request.user_agent.c_str());

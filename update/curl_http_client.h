@@ -9,8 +9,9 @@
 
 namespace velka::update {
 
-// The HTTP client on libcurl. Redirects are followed (http and https only); TLS checks follow
-// each request's settings, against the system's roots plus an optional extra certificate.
+// The HTTP client on libcurl. Redirects are followed (to http and https, or to https alone as the
+// request says); TLS checks follow each request's settings, against the system's roots plus an
+// optional extra certificate.
 class CurlHttpClient final : public HttpClient {
 public:
     // The certificate file, when not empty, is read once here; a file that cannot be read fails.

@@ -30,8 +30,15 @@ enum class HostnameCheck {
     AcceptInvalid,
 };
 
+enum class RedirectSchemes {
+    HttpOrHttps,
+    HttpsOnly,
+};
+
 struct HttpRequest {
     std::string url;
+    // A client follows no redirect to a scheme outside these.
+    RedirectSchemes redirects { RedirectSchemes::HttpOrHttps };
     std::vector<HttpHeader> headers;
     std::string user_agent;
     CertificateCheck certificates { CertificateCheck::Verify };
@@ -40,8 +47,11 @@ struct HttpRequest {
     std::optional<std::string> proxy;
 };
 
-// The final response's status line and headers, after any redirect.
+// The final response's address, status line and headers, after any redirect.
 struct HttpHead {
+    // Where the final response came from; the check refuses a manifest whose address it cannot
+    // tell to be https.
+    std::string url;
     unsigned status { 0 };
     std::string reason;
     std::vector<HttpHeader> headers;

@@ -1,38 +1,71 @@
 #include "update/json_document.h"
 
+#include "lib/bounded_json/bounded_json.h"
+
 #include <set>
 #include <string>
 #include <vector>
 
 namespace velka::update {
 
+namespace {
+
+using Json = nlohmann::json;
+
+// A manifest nests three levels (the manifest, `platforms`, an entry); the members it ignores
+// may nest further. Copying, comparing and freeing a document recurse once per level, so depth
+// beyond this from the update server is refused before the document is built.
+std::size_t const document_nesting_limit = 32;
+
+// Reads the text without building a document, to tell whether it is JSON at all and whether an
+// object names a member twice, which the document alone cannot tell: it keeps one of the two.
+class MemberScan final : public nlohmann::json_sax<Json> {
+public:
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, string_t const&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+
+    bool start_object(std::size_t) override
+    {
+        m_open_objects.emplace_back();
+        return true;
+    }
+
+    bool key(string_t& name) override
+    {
+        if (!m_open_objects.back().insert(name).second)
+            duplicates = DuplicateMembers::Present;
+        return true;
+    }
+
+    bool end_object() override
+    {
+        m_open_objects.pop_back();
+        return true;
+    }
+
+    bool parse_error(std::size_t, std::string const&, nlohmann::detail::exception const&) override { return false; }
+
+    DuplicateMembers duplicates { DuplicateMembers::None };
+
+private:
+    std::vector<std::set<std::string>> m_open_objects;
+};
+
+}
+
 Result<JsonDocument> parse_json_document(std::string_view text)
 {
-    using Json = nlohmann::json;
-    JsonDocument document;
-    std::vector<std::set<std::string>> open_objects;
-    auto track_members = [&](int, Json::parse_event_t event, Json& parsed) {
-        switch (event) {
-        case Json::parse_event_t::object_start:
-            open_objects.emplace_back();
-            break;
-        case Json::parse_event_t::key:
-            if (!open_objects.empty() && !open_objects.back().insert(parsed.get<std::string>()).second)
-                document.duplicates = DuplicateMembers::Present;
-            break;
-        case Json::parse_event_t::object_end:
-            if (!open_objects.empty())
-                open_objects.pop_back();
-            break;
-        default:
-            break;
-        }
-        return true;
-    };
-    document.value = Json::parse(text.begin(), text.end(), track_members, false);
-    if (document.value.is_discarded())
+    MemberScan scan;
+    if (!Json::sax_parse(text.begin(), text.end(), &scan))
         return failure("the response body is not JSON");
-    return document;
+    return JsonDocument { TRY(bounded_json::parse(text, document_nesting_limit)), scan.duplicates };
 }
 
 }

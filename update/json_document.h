@@ -20,7 +20,7 @@ struct JsonDocument {
     DuplicateMembers duplicates { DuplicateMembers::None };
 };
 
-// Fails only when the text is not JSON.
+// Fails when the text is not JSON, or when it nests deeper than a manifest has any use for.
 Result<JsonDocument> parse_json_document(std::string_view text);
 
 }

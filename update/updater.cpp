@@ -31,29 +31,49 @@ HttpRequest make_request(std::string url, std::vector<HttpHeader> headers, Reque
     return request;
 }
 
+// A manifest is a few kilobytes however many platforms it lists, and its body is held whole
+// before it is read: a body beyond this is no manifest, and reading it stops there.
+std::size_t const maximum_manifest_size = std::size_t(1) << 20;
+
+// The endpoints had to use https; a redirect may not take the manifest off it.
+Result<> check_redirect(std::string const& endpoint, std::string const& final_url, UpdaterSettings const& settings)
+{
+    if (settings.dangerous_insecure_transport_protocol)
+        return {};
+    auto final = parse_url(final_url);
+    if (!final || final->scheme != "https")
+        return failure("The update endpoint " + endpoint + " was redirected to " + final_url + ", which does not use https");
+    return {};
+}
+
 // Keeps the head and, for a 2xx answer, the body of a manifest response.
 class ManifestResponse final : public HttpResponseHandler {
 public:
     BodyAction on_head(HttpHead const& head) override
     {
         m_has_head = true;
+        m_url = head.url;
         m_status = head.status;
         return is_success() ? BodyAction::Read : BodyAction::Skip;
     }
 
     Result<> on_body(std::span<std::uint8_t const> chunk) override
     {
+        if (chunk.size() > maximum_manifest_size - m_body.size())
+            return failure("the update manifest is larger than " + std::to_string(maximum_manifest_size) + " bytes");
         m_body.append(reinterpret_cast<char const*>(chunk.data()), chunk.size());
         return {};
     }
 
     bool has_head() const { return m_has_head; }
+    std::string const& url() const { return m_url; }
     unsigned status() const { return m_status; }
     bool is_success() const { return m_status >= 200 && m_status < 300; }
     std::string const& body() const { return m_body; }
 
 private:
     bool m_has_head { false };
+    std::string m_url;
     unsigned m_status { 0 };
     std::string m_body;
 };
@@ -107,10 +127,17 @@ Result<std::optional<UpdateRecord>> Updater::check(HttpClient& client) const
     std::optional<Manifest> manifest;
     for (auto const& endpoint : m_endpoints) {
         auto url = TRY(parse_url(apply_endpoint_template(endpoint, values)));
+        auto request = make_request(url.text, headers, m_options, m_settings);
+        if (!m_settings.dangerous_insecure_transport_protocol)
+            request.redirects = RedirectSchemes::HttpsOnly;
         ManifestResponse response;
-        auto sent = client.get(make_request(url.text, headers, m_options, m_settings), response);
+        auto sent = client.get(request, response);
         if (!response.has_head()) {
             remembered = sent ? Error { "No response from " + url.text } : sent.error();
+            continue;
+        }
+        if (auto redirect = check_redirect(url.text, response.url(), m_settings); !redirect) {
+            remembered = redirect.error();
             continue;
         }
         if (response.status() == 204)

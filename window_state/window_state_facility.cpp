@@ -1,14 +1,13 @@
 #include "window_state/window_state_facility.h"
 #include "platform/app.h"
+#include "platform/call_arguments.h"
 #include "platform/durable_file.h"
 #include "window_state/window_state_file.h"
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
 #include <limits>
 #include <memory>
-#include <sstream>
 #include <system_error>
 
 namespace velka::window_state {
@@ -18,17 +17,14 @@ static std::filesystem::path state_file_path(platform::App const& app, WindowSta
     return app.user_folder(platform::UserFolder::State) / settings.file_name;
 }
 
-// Whatever cannot be read counts as no file at all.
+// Whatever cannot be read counts as no file at all: a missing file as much as one that is no
+// regular file (a FIFO would block the start, a device would never end) or is far too large.
 static WindowStateMap load_state_file(std::filesystem::path const& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    auto text = platform::read_regular_file(path, max_state_file_size);
+    if (!text)
         return {};
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (!file && !file.eof())
-        return {};
-    return read_window_state_file(text.str()).value_or({});
+    return read_window_state_file(*text).value_or({});
 }
 
 static Result<> save_state(platform::App const& app, WindowStateKeeper& keeper, StateFlags flags)
@@ -47,27 +43,28 @@ static std::string invalid_argument(std::string_view command, std::string_view a
     return "invalid args `" + std::string(argument) + "` for command `" + std::string(command) + "`: expected " + std::string(expected);
 }
 
-static nlohmann::json call_arguments(platform::Call const& call)
+using Arguments = Result<platform::ArgumentReader>;
+
+// The facility words every unreadable argument the same way, whatever the reader found wrong.
+static Result<StateFlags> flags_argument(Arguments const& arguments, std::string_view command)
 {
-    if (call.arguments().kind != platform::CallArguments::Kind::Json)
-        return nlohmann::json::value_t::discarded;
-    return nlohmann::json::parse(call.arguments().json, nullptr, false);
+    auto flags = arguments ? arguments->integer<std::uint32_t>("flags") : failure(arguments.error());
+    if (!flags)
+        return failure(invalid_argument(command, "flags", "an unsigned 32-bit integer"));
+    return static_cast<StateFlags>(*flags);
 }
 
-static Result<StateFlags> flags_argument(nlohmann::json const& arguments, std::string_view command)
+static Result<std::string> label_argument(Arguments const& arguments, std::string_view command)
 {
-    if (arguments.is_object()) {
-        auto flags = arguments.find("flags");
-        if (flags != arguments.end() && flags->is_number_unsigned()
-            && flags->get<std::uint64_t>() <= std::numeric_limits<std::uint32_t>::max())
-            return static_cast<StateFlags>(flags->get<std::uint32_t>());
-    }
-    return failure(invalid_argument(command, "flags", "an unsigned 32-bit integer"));
+    auto label = arguments ? arguments->text("label") : failure(arguments.error());
+    if (!label)
+        return failure(invalid_argument(command, "label", "a text"));
+    return label;
 }
 
 static void save_window_state(platform::App& app, platform::Call const& call, WindowStateKeeper& keeper)
 {
-    auto flags = flags_argument(call_arguments(call), "save_window_state");
+    auto flags = flags_argument(platform::ArgumentReader::read(call.arguments()), "save_window_state");
     if (!flags)
         return call.reject(flags.error().message);
     if (auto saved = save_state(app, keeper, *flags); !saved)
@@ -77,16 +74,16 @@ static void save_window_state(platform::App& app, platform::Call const& call, Wi
 
 static void restore_state(platform::App& app, platform::Call const& call, WindowStateKeeper& keeper)
 {
-    auto const arguments = call_arguments(call);
-    if (!arguments.is_object() || !arguments.contains("label") || !arguments["label"].is_string())
-        return call.reject(invalid_argument("restore_state", "label", "a text"));
+    auto const arguments = platform::ArgumentReader::read(call.arguments());
+    auto label = label_argument(arguments, "restore_state");
+    if (!label)
+        return call.reject(label.error().message);
     auto flags = flags_argument(arguments, "restore_state");
     if (!flags)
         return call.reject(flags.error().message);
-    auto const label = arguments["label"].get<std::string>();
-    auto* window = app.get_window(label);
+    auto* window = app.get_window(*label);
     if (!window)
-        return call.reject("Couldn't find window with label: " + label);
+        return call.reject("Couldn't find window with label: " + *label);
     if (auto restored = keeper.restore(*window, *flags, app.monitors()); !restored)
         return call.reject(restored.error().message);
     call.resolve_json("null");

@@ -1,39 +1,36 @@
 #include "window_state/window_state_file.h"
+#include "lib/bounded_json/bounded_json.h"
 
 #include <nlohmann/json.hpp>
 
 #include <array>
 #include <bitset>
-#include <cstdio>
 #include <limits>
+#include <utility>
+#include <variant>
 
 namespace velka::window_state {
 
 namespace {
 
-enum class MemberType {
-    Unsigned32,
-    Signed32,
-    Boolean,
-};
-
+// The record's members in the order of the file format: the name, and the field whose type
+// decides what the member holds (an unsigned or signed 32-bit integer, or a boolean).
 struct Member {
     std::string_view name;
-    MemberType type;
+    std::variant<std::uint32_t WindowState::*, std::int32_t WindowState::*, bool WindowState::*> field;
 };
 
-// The record's members in the order of the file format.
 constexpr std::array<Member, 10> members { {
-    { "width", MemberType::Unsigned32 },
-    { "height", MemberType::Unsigned32 },
-    { "x", MemberType::Signed32 },
-    { "y", MemberType::Signed32 },
-    { "prev_x", MemberType::Signed32 },
-    { "prev_y", MemberType::Signed32 },
-    { "maximized", MemberType::Boolean },
-    { "visible", MemberType::Boolean },
-    { "decorated", MemberType::Boolean },
-    { "fullscreen", MemberType::Boolean },
+    { "width", &WindowState::width },
+    { "height", &WindowState::height },
+    { "x", &WindowState::x },
+    { "y", &WindowState::y },
+    { "prev_x", &WindowState::prev_x },
+    { "prev_y", &WindowState::prev_y },
+    { "maximized", &WindowState::maximized },
+    { "visible", &WindowState::visible },
+    { "decorated", &WindowState::decorated },
+    { "fullscreen", &WindowState::fullscreen },
 } };
 
 // A value that may fill a member: an integer within 64 bits, or a boolean.
@@ -47,20 +44,23 @@ struct MemberValue {
     bool boolean { false };
 };
 
-void store_member(WindowState& state, size_t index, MemberValue value)
+// Stores the value in the member's field if it has the field's type and fits in it.
+bool store_member(WindowState& state, Member const& member, MemberValue value)
 {
-    switch (index) {
-    case 0: state.width = static_cast<std::uint32_t>(value.number); break;
-    case 1: state.height = static_cast<std::uint32_t>(value.number); break;
-    case 2: state.x = static_cast<std::int32_t>(value.number); break;
-    case 3: state.y = static_cast<std::int32_t>(value.number); break;
-    case 4: state.prev_x = static_cast<std::int32_t>(value.number); break;
-    case 5: state.prev_y = static_cast<std::int32_t>(value.number); break;
-    case 6: state.maximized = value.boolean; break;
-    case 7: state.visible = value.boolean; break;
-    case 8: state.decorated = value.boolean; break;
-    case 9: state.fullscreen = value.boolean; break;
-    }
+    return std::visit(
+        [&]<typename T>(T WindowState::* field) {
+            if constexpr (std::is_same_v<T, bool>) {
+                if (value.kind != MemberValue::Kind::Boolean)
+                    return false;
+                state.*field = value.boolean;
+            } else {
+                if (value.kind != MemberValue::Kind::Integer || !std::in_range<T>(value.number))
+                    return false;
+                state.*field = static_cast<T>(value.number);
+            }
+            return true;
+        },
+        member.field);
 }
 
 // Reads the file with the parser's event interface, so that duplicate members, integer ranges
@@ -203,21 +203,6 @@ private:
         return true;
     }
 
-    static bool fits(MemberType type, MemberValue value)
-    {
-        switch (type) {
-        case MemberType::Boolean:
-            return value.kind == MemberValue::Kind::Boolean;
-        case MemberType::Unsigned32:
-            return value.kind == MemberValue::Kind::Integer && value.number >= 0
-                && value.number <= std::numeric_limits<std::uint32_t>::max();
-        case MemberType::Signed32:
-            return value.kind == MemberValue::Kind::Integer && value.number >= std::numeric_limits<std::int32_t>::min()
-                && value.number <= std::numeric_limits<std::int32_t>::max();
-        }
-        return false;
-    }
-
     // A value that fills no member (null, a text, a fraction, a huge number) is allowed only
     // where values are ignored.
     bool other_value()
@@ -249,10 +234,9 @@ private:
         default:
             return false;
         }
-        if (m_seen.test(index) || !fits(members[index].type, value))
+        if (m_seen.test(index) || !store_member(m_record, members[index], value))
             return false;
         m_seen.set(index);
-        store_member(m_record, index, value);
         return true;
     }
 
@@ -274,83 +258,23 @@ Result<WindowStateMap> read_window_state_file(std::string_view text)
     if (text.starts_with("\xEF\xBB\xBF"))
         return failure("the window state file is malformed");
     StateFileReader reader;
-    bool parsed = false;
-    try {
-        parsed = nlohmann::json::sax_parse(text, &reader, nlohmann::json::input_format_t::json, true);
-    } catch (nlohmann::json::exception const&) {
-        parsed = false;
-    }
-    if (!parsed)
+    if (!bounded_json::sax_parse(text, reader, max_state_file_depth))
         return failure("the window state file is malformed");
     return reader.take_states();
 }
 
-static void append_json_string(std::string& out, std::string_view text)
-{
-    out += '"';
-    for (char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char escape[8];
-                std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-                out += escape;
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += '"';
-}
-
-static std::string member_text(WindowState const& state, size_t index)
-{
-    auto boolean = [](bool value) { return std::string(value ? "true" : "false"); };
-    switch (index) {
-    case 0: return std::to_string(state.width);
-    case 1: return std::to_string(state.height);
-    case 2: return std::to_string(state.x);
-    case 3: return std::to_string(state.y);
-    case 4: return std::to_string(state.prev_x);
-    case 5: return std::to_string(state.prev_y);
-    case 6: return boolean(state.maximized);
-    case 7: return boolean(state.visible);
-    case 8: return boolean(state.decorated);
-    default: return boolean(state.fullscreen);
-    }
-}
-
 std::string write_window_state_file(WindowStateMap const& states)
 {
-    if (states.empty())
-        return "{}";
-    std::string out = "{\n";
-    bool first_label = true;
-    for (auto const& [label, state] : states) {
-        if (!first_label)
-            out += ",\n";
-        first_label = false;
-        out += "  ";
-        append_json_string(out, label);
-        out += ": {\n";
-        for (size_t i = 0; i < members.size(); ++i) {
-            out += "    \"";
-            out += members[i].name;
-            out += "\": ";
-            out += member_text(state, i);
-            out += i + 1 < members.size() ? ",\n" : "\n";
-        }
-        out += "  }";
+    // Ordered, so that the members come in the table's order.
+    nlohmann::ordered_json file = nlohmann::ordered_json::object();
+    for (auto const& entry : states) {
+        nlohmann::ordered_json record;
+        for (auto const& member : members)
+            std::visit([&](auto field) { record[std::string(member.name)] = entry.second.*field; }, member.field);
+        file[entry.first] = std::move(record);
     }
-    out += "\n}";
-    return out;
+    // A label that is not UTF-8 is written with U+FFFD for what cannot be text.
+    return file.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 }

@@ -3,12 +3,18 @@
 #include "lib/result/result.h"
 #include "window_state/window_state.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace velka::window_state {
 
 inline constexpr char const window_state_file_name[] = ".window-state.json";
+
+// A state file holds a few hundred bytes for each window; anything larger than this is not one.
+inline constexpr std::size_t max_state_file_size = 1 << 20;
+// The records nest two levels deep; members the format does not know may add a little more.
+inline constexpr std::size_t max_state_file_depth = 32;
 
 // The state file's text: an object of window labels, each with the ten members of its record
 // in their fixed order, indented by two spaces per level, with no line break after the end.

@@ -55,6 +55,24 @@ Result<Capability> parse_capability(std::string_view json_text)
         capability.remote_patterns = TRY(text_list(*remote, "urls"));
     }
     capability.permissions = TRY(text_list(json, "permissions"));
+    if (auto options = json.find("buildOptions"); options != json.end()) {
+        if (!options->is_object())
+            return failure("member `buildOptions` must be an object");
+        for (auto const& [option, permissions] : options->items()) {
+            if (!permissions.is_array() || !std::all_of(permissions.begin(), permissions.end(), [](Json const& item) { return item.is_string(); }))
+                return failure("build option `" + option + "` must list permissions as texts");
+            capability.option_permissions[option] = permissions.get<std::vector<std::string>>();
+        }
+    }
+    return capability;
+}
+
+Capability with_build_options(Capability capability, std::vector<std::string> const& enabled_options)
+{
+    for (auto const& [option, permissions] : capability.option_permissions) {
+        if (std::find(enabled_options.begin(), enabled_options.end(), option) != enabled_options.end())
+            capability.permissions.insert(capability.permissions.end(), permissions.begin(), permissions.end());
+    }
     return capability;
 }
 

@@ -4,6 +4,7 @@
 #include "lib/result/result.h"
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,9 +20,15 @@ struct Capability {
     std::vector<std::string> remote_patterns;
     // "facility:permission" or "facility:set".
     std::vector<std::string> permissions;
+    // Permissions that the capability also holds in a build made with the named build option
+    // (member "buildOptions": option name -> permissions).
+    std::map<std::string, std::vector<std::string>> option_permissions;
 };
 
 Result<Capability> parse_capability(std::string_view json_text);
+
+// The capability as this build holds it: its permissions, then those of each enabled build option.
+Capability with_build_options(Capability, std::vector<std::string> const& enabled_options);
 
 // A facility's permissions as written in access/permissions/<facility>.json: its command list
 // (each command gets an "allow-" and a "deny-" permission, with "_" written as "-"), further

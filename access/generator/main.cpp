@@ -1,48 +1,34 @@
-#include "access/generator/capability_files.h"
-#include "access/generator/resolve.h"
+#include "access/generator/rules_from_files.h"
 #include "access/generator/rules_source.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <string_view>
 
 using namespace velka;
 using namespace velka::access::generator;
 
-// acl_gen <capabilities folder> <permissions folder> <output source> <enabled capability>...
+static constexpr char const usage[] = "usage: acl_gen <capabilities folder> <permissions folder> <output source> "
+                                      "[--build-option <name>]... <enabled capability>...";
+
+// acl_gen <capabilities folder> <permissions folder> <output source> [--build-option <name>]...
+//         <enabled capability>...
 static Result<> run(int argc, char** argv)
 {
     if (argc < 4)
-        return failure("usage: acl_gen <capabilities folder> <permissions folder> <output source> <enabled capability>...");
-    std::filesystem::path const capabilities_folder = argv[1];
-    std::filesystem::path const permissions_folder = argv[2];
-
-    std::vector<std::filesystem::path> permission_files;
-    for (auto const& entry : std::filesystem::directory_iterator(permissions_folder)) {
-        if (entry.path().extension() == ".json")
-            permission_files.push_back(entry.path());
-    }
-    std::sort(permission_files.begin(), permission_files.end());
-    std::vector<access::FacilityPermissions> catalogue;
-    for (auto const& path : permission_files) {
-        auto parsed = parse_facility_permissions(TRY(read_file(path)));
-        if (!parsed)
-            return failure(path.string() + ": " + parsed.error().message);
-        catalogue.push_back(std::move(parsed.value()));
-    }
-
-    std::vector<Capability> enabled;
+        return failure(usage);
+    std::vector<std::string> build_options;
+    std::vector<std::string> enabled;
     for (int i = 4; i < argc; ++i) {
-        auto path = capabilities_folder / (std::string(argv[i]) + ".json");
-        auto parsed = parse_capability(TRY(read_file(path)));
-        if (!parsed)
-            return failure(path.string() + ": " + parsed.error().message);
-        if (parsed->identifier != argv[i])
-            return failure(path.string() + ": the identifier does not match the file name");
-        enabled.push_back(std::move(parsed.value()));
+        if (std::string_view(argv[i]) == "--build-option") {
+            if (++i == argc)
+                return failure(usage);
+            build_options.push_back(argv[i]);
+        } else {
+            enabled.push_back(argv[i]);
+        }
     }
-
-    auto rules = TRY(resolve_capabilities(std::move(enabled), std::move(catalogue)));
+    auto rules = TRY(rules_from_files(argv[1], argv[2], enabled, build_options));
     std::ofstream output(argv[3], std::ios::binary | std::ios::trunc);
     output << rules_source(rules);
     if (!output)

@@ -5,7 +5,10 @@
 #    (target >= 0.95); the whole process, file reading included, is printed as well;
 #  - download from a loopback HTTPS server: update_bench download (download + verification)
 #    against `curl -o /dev/null`; wall-time ratio = our time / curl time (target <= 1.15), the
-#    transfer alone, and our peak resident memory (target <= file size + 32 MiB).
+#    transfer alone, and our peak resident memory (target <= file size + 32 MiB);
+#  - a false length: a server that announces the largest update accepted (512 MiB) and sends 432
+#    bytes; our peak resident memory until the download fails (target <= 32 MiB: the length buys
+#    no memory that the data does not).
 # The hashing alone (the verification's pass over the bytes in memory) is printed beside the
 # transfer's rate: the download hashes on a second thread while the data arrives, so the hashing
 # must keep up with the transfer or it becomes the bottleneck.
@@ -25,7 +28,7 @@ size_mib=256
 bench="$build/update_bench"
 mkdir -p "$build"
 g++ -std=c++23 -O2 -DNDEBUG -I"$repo" "$repo/bench/update/update_bench.cpp" \
-  "$repo"/lib/semver/*.cpp "$repo"/lib/rfc3339/*.cpp "$repo"/lib/minisign/*.cpp "$repo"/lib/byte_buffer/*.cpp "$repo"/update/*.cpp \
+  "$repo"/lib/semver/*.cpp "$repo"/lib/rfc3339/*.cpp "$repo"/lib/minisign/*.cpp "$repo"/lib/byte_buffer/*.cpp "$repo"/lib/bounded_json/*.cpp "$repo"/update/*.cpp "$repo"/update/install/installer_kind.cpp \
   -o "$bench" $(pkg-config --cflags --libs libsodium libcurl)
 
 work=$(mktemp -d)
@@ -38,6 +41,7 @@ trap cleanup EXIT
 
 mkdir -p "$work/www"
 head -c $((size_mib * 1024 * 1024)) /dev/urandom > "$work/www/update.bin"
+head -c 432 /dev/urandom > "$work/www/small.bin"
 minisign -G -W -f -p "$work/key.pub" -s "$work/key.sec" >/dev/null
 minisign -S -s "$work/key.sec" -m "$work/www/update.bin" -x "$work/update.bin.minisig" -t "version:1.0.0" >/dev/null
 openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj /CN=localhost \
@@ -88,3 +92,11 @@ echo "download transfer alone (until the last chunk): ${transfer_s} s," \
 echo "hashing alone: $(awk -v s="$verify_s" -v m="$size_mib" 'BEGIN { printf "%.0f", m * 1.048576 / s }') MB/s;" \
   "transfer until the last chunk: $(awk -v s="$transfer_s" -v m="$size_mib" 'BEGIN { printf "%.0f", m * 1.048576 / s }') MB/s"
 echo "download peak memory: ${peak_kib} KiB (limit ${limit_kib} KiB = file + 32 MiB)"
+
+false_length_url="https://localhost:$(head -n 1 "$work/port")/length/$((512 * 1024 * 1024))/small.bin"
+for _ in $(seq "$runs"); do
+  /usr/bin/time -f "%M" -o "$work/time.last" \
+    $pin "$bench" download "$false_length_url" "$work/update.bin.minisig" "$work/key.pub" "$work/cert.pem" >/dev/null 2>&1 || true
+  tail -n 1 "$work/time.last" >> "$work/false_length.runs"
+done
+echo "download with a false length of 512 MiB: peak memory $(sort -g "$work/false_length.runs" | tail -n 1) KiB (limit $((32 * 1024)) KiB)"

@@ -74,6 +74,10 @@
     });
   }
 
+  document.getElementById("borrador").addEventListener("input", function (evento) {
+    informa({ kind: "draft", value: evento.target.value });
+  });
+
   document.getElementById("camara").addEventListener("click", pideCamara);
   document.addEventListener("keydown", function (evento) {
     if (evento.target.id === "borrador" || evento.ctrlKey || evento.altKey || evento.metaKey) {

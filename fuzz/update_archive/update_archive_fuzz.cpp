@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
 {
     std::span<std::uint8_t const> bytes(data, size);
     (void)velka::update::install::recognise_update_file(bytes, velka::update::install::DebianPackages::Recognised);
-    (void)velka::update::install::list_zip(bytes);
+    // Limits far below the real ones keep each input quick; the checks are the same.
+    (void)velka::update::install::list_zip(bytes, { 16 << 20, 1000 });
 
     std::string_view text(reinterpret_cast<char const*>(data), size);
     auto split = text.find('\n');

@@ -40,6 +40,15 @@ void PrefaultingAppender::append(std::span<std::uint8_t const> bytes)
     m_buffer.insert(m_buffer.end(), bytes.begin(), bytes.end());
 }
 
+void PrefaultingAppender::reserve(std::size_t capacity)
+{
+    if (capacity <= m_buffer.capacity())
+        return;
+    stop_helper();
+    m_buffer.reserve(capacity);
+    start_helper();
+}
+
 void PrefaultingAppender::enter_block(std::size_t block)
 {
     if (block <= m_appending_block.load(std::memory_order_relaxed))

@@ -12,9 +12,9 @@ namespace velka {
 // Appends to a byte vector while a thread of its own writes to the vector's spare capacity ahead
 // of the appends. The first write to a fresh page of memory makes the operating system fault it
 // in and clear it; for a large buffer that costs as much as the appends themselves, and the
-// helper moves that work off the appending thread. Reserve the expected size first: when the
-// appends outgrow the capacity, the vector grows geometrically as usual and the helper starts
-// again on the new spare capacity. The helper and the appends never touch the same block of the
+// helper moves that work off the appending thread. Reserve the expected size first, before or
+// through reserve(): when the appends outgrow the capacity, the vector grows geometrically as
+// usual and the helper starts again on the new spare capacity. The helper and the appends never touch the same block of the
 // buffer at the same time, so the appended bytes are never overwritten.
 class PrefaultingAppender {
 public:
@@ -25,6 +25,8 @@ public:
 
     // Throws std::bad_alloc as the vector does when it cannot grow.
     void append(std::span<std::uint8_t const> bytes);
+    // Grows the vector's capacity to at least the given size, as std::vector::reserve does.
+    void reserve(std::size_t capacity);
 
     // The size of the blocks that the helper and the appends take turns on.
     static constexpr std::size_t block_size = std::size_t(1) << 20;

@@ -1,4 +1,5 @@
 #include "lib/glob/glob.h"
+#include "lib/utf8/utf8.h"
 
 #include <algorithm>
 #include <string>
@@ -7,33 +8,24 @@ namespace velka {
 
 namespace {
 
-// Decodes UTF-8 into code points; a byte that does not start a well-formed sequence stands for
-// itself, so that every label and every pattern has a decoding and two different byte strings
-// never compare equal.
-std::u32string decode_utf8(std::string_view text)
+// A label as code points. The bytes of an ill-formed sequence each stand for themselves, mapped
+// above the Unicode range: two different labels never decode alike, and no stray byte can pass
+// for a character that a pattern names.
+std::u32string label_characters(std::string_view label)
 {
-    std::u32string result;
-    size_t index = 0;
-    while (index < text.size()) {
-        auto lead = static_cast<unsigned char>(text[index]);
-        size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
-        char32_t code_point = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
-        bool well_formed = length != 0 && index + length <= text.size();
-        for (size_t offset = 1; well_formed && offset < length; ++offset) {
-            auto continuation = static_cast<unsigned char>(text[index + offset]);
-            well_formed = (continuation & 0xC0) == 0x80;
-            code_point = (code_point << 6) | (continuation & 0x3F);
+    std::u32string characters;
+    characters.reserve(label.size());
+    for (std::size_t offset = 0; offset < label.size();) {
+        auto const sequence = utf8::next_sequence(label, offset);
+        if (sequence.well_formed) {
+            characters.push_back(sequence.code_point);
+        } else {
+            for (std::size_t index = 0; index < sequence.length; ++index)
+                characters.push_back(0x110000 + static_cast<unsigned char>(label[offset + index]));
         }
-        if (!well_formed) {
-            // Raw bytes are mapped above the Unicode range to keep them apart from real characters.
-            result.push_back(0x110000 + lead);
-            ++index;
-            continue;
-        }
-        result.push_back(code_point);
-        index += length;
+        offset += sequence.length;
     }
-    return result;
+    return characters;
 }
 
 }
@@ -59,7 +51,10 @@ bool Glob::Token::accepts(char32_t character) const
 
 Result<Glob> Glob::create(std::string_view pattern)
 {
-    auto characters = decode_utf8(pattern);
+    auto decoded = utf8::decode_strict(pattern);
+    if (!decoded)
+        return failure("Glob pattern is not UTF-8 text: " + decoded.error().message);
+    auto const& characters = *decoded;
     std::vector<Token> tokens;
     size_t index = 0;
     while (index < characters.size()) {
@@ -114,7 +109,7 @@ bool Glob::matches(std::string_view label) const
     // The classic greedy matcher with one resumption point: when a token fails, the most recent
     // star takes one more character and matching resumes after it. Earlier stars never need to
     // move again, so the work stays proportional to pattern length times label length.
-    auto characters = decode_utf8(label);
+    auto characters = label_characters(label);
     size_t token_index = 0;
     size_t character_index = 0;
     std::optional<size_t> star_token;

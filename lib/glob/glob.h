@@ -9,7 +9,9 @@ namespace velka {
 
 // A glob pattern matched against a whole label: "*" matches any run of characters, "?" one
 // character, and "[...]" one character of a class ("a-z" ranges, "!" or "^" first to negate,
-// "]" first to stand for itself). Labels are plain words, so "/" has no special meaning.
+// "]" first to stand for itself). Labels are plain words, so "/" has no special meaning. A pattern
+// must be UTF-8 text; a label may hold any bytes, and ill-formed ones match only "*", "?" and
+// negated classes, byte by byte.
 class Glob {
 public:
     static Result<Glob> create(std::string_view pattern);

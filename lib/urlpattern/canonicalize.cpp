@@ -17,12 +17,12 @@ Result<std::string> canonicalize_protocol(std::string_view value)
 
 Result<std::string> canonicalize_username(std::string_view value)
 {
-    return percent_encode(decode_utf8(value), PercentEncodeSet::Userinfo);
+    return percent_encode(utf8::decode_lossy(value), PercentEncodeSet::Userinfo);
 }
 
 Result<std::string> canonicalize_password(std::string_view value)
 {
-    return percent_encode(decode_utf8(value), PercentEncodeSet::Userinfo);
+    return percent_encode(utf8::decode_lossy(value), PercentEncodeSet::Userinfo);
 }
 
 Result<std::string> canonicalize_hostname(std::string_view value)
@@ -32,7 +32,7 @@ Result<std::string> canonicalize_hostname(std::string_view value)
     // leaves the pattern free to spell hosts that only a non-special scheme can carry; a
     // backslash is refused rather than read as a path separator.
     std::u32string host;
-    for (char32_t c : decode_utf8(value)) {
+    for (char32_t c : utf8::decode_lossy(value)) {
         if (c == 0x09 || c == 0x0A || c == 0x0D)
             continue;
         if (c == U'/' || c == U'?' || c == U'#')
@@ -48,7 +48,7 @@ Result<std::string> canonicalize_hostname(std::string_view value)
             return failure("Invalid hostname");
     }
     auto ascii = TRY(domain_to_ascii(host, DomainCheck::ForbiddenHostCodePoints));
-    auto code_points = decode_utf8(ascii);
+    auto code_points = utf8::decode_lossy(ascii);
     if (ends_in_a_number(code_points))
         return parse_ipv4(code_points);
     return ascii;

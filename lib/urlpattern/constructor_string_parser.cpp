@@ -262,7 +262,7 @@ private:
     {
         size_t start = safe_token(m_component_start).index;
         size_t end = m_tokens[m_token_index].index;
-        return encode_utf8(std::u32string_view(m_input).substr(start, end - start));
+        return utf8::encode(std::u32string_view(m_input).substr(start, end - start));
     }
 
     Result<> compute_protocol_matches_special_scheme()
@@ -288,7 +288,7 @@ private:
 
 Result<UrlPatternInit> parse_constructor_string(std::string_view input)
 {
-    auto code_points = decode_utf8(input);
+    auto code_points = utf8::decode_lossy(input);
     auto tokens = TRY(tokenize(code_points, TokenizePolicy::Lenient));
     return ConstructorStringParser(std::move(code_points), std::move(tokens)).run();
 }

@@ -280,7 +280,7 @@ Result<std::string> domain_to_ascii(std::u32string_view domain, DomainCheck chec
             result.push_back('.');
         bool ascii = std::all_of(label.begin(), label.end(), [](char32_t c) { return c < 0x80; });
         if (ascii) {
-            result += encode_utf8(label);
+            result += utf8::encode(label);
             continue;
         }
         result += "xn--" + punycode_encode(label);
@@ -308,9 +308,9 @@ Result<std::string> parse_host(std::u32string_view input, HostKind kind)
         }
         return percent_encode(input, PercentEncodeSet::C0Control);
     }
-    auto domain = decode_utf8(percent_decode(encode_utf8(input)));
+    auto domain = utf8::decode_lossy(percent_decode(utf8::encode(input)));
     auto ascii_domain = TRY(domain_to_ascii(domain));
-    auto ascii_code_points = decode_utf8(ascii_domain);
+    auto ascii_code_points = utf8::decode_lossy(ascii_domain);
     if (ends_in_a_number(ascii_code_points))
         return parse_ipv4(ascii_code_points);
     return ascii_domain;

@@ -60,7 +60,7 @@ public:
             auto name_token = try_consume(TokenType::Name);
             auto regexp_or_wildcard_token = try_consume_regexp_or_wildcard(name_token);
             if (name_token || regexp_or_wildcard_token) {
-                std::string prefix = char_token ? encode_utf8(char_token->value) : std::string();
+                std::string prefix = char_token ? utf8::encode(char_token->value) : std::string();
                 if (!prefix.empty() && prefix != m_options.prefix) {
                     m_pending_fixed_value += prefix;
                     prefix.clear();
@@ -74,7 +74,7 @@ public:
             if (!fixed_token)
                 fixed_token = try_consume(TokenType::EscapedChar);
             if (fixed_token) {
-                m_pending_fixed_value += encode_utf8(fixed_token->value);
+                m_pending_fixed_value += utf8::encode(fixed_token->value);
                 continue;
             }
             if (try_consume(TokenType::Open)) {
@@ -127,7 +127,7 @@ private:
                 token = try_consume(TokenType::EscapedChar);
             if (!token)
                 return result;
-            result += encode_utf8(token->value);
+            result += utf8::encode(token->value);
         }
     }
 
@@ -170,7 +170,7 @@ private:
         else if (regexp_or_wildcard_token->type == TokenType::Asterisk)
             regexp_value = full_wildcard_regexp_value;
         else
-            regexp_value = encode_utf8(regexp_or_wildcard_token->value);
+            regexp_value = utf8::encode(regexp_or_wildcard_token->value);
         auto type = PartType::Regexp;
         if (regexp_value == m_segment_wildcard_regexp) {
             type = PartType::SegmentWildcard;
@@ -183,7 +183,7 @@ private:
         auto encoded_suffix = TRY(m_encoding_callback(suffix));
         std::string name;
         if (name_token)
-            name = encode_utf8(name_token->value);
+            name = utf8::encode(name_token->value);
         else
             name = std::to_string(m_next_numeric_name++);
         if (std::any_of(m_parts.begin(), m_parts.end(), [&](Part const& part) { return part.name == name; }))
@@ -204,13 +204,13 @@ private:
 
 char32_t first_code_point(std::string_view text)
 {
-    auto code_points = decode_utf8(text);
+    auto code_points = utf8::decode_lossy(text);
     return code_points.empty() ? 0 : code_points.front();
 }
 
 char32_t last_code_point(std::string_view text)
 {
-    auto code_points = decode_utf8(text);
+    auto code_points = utf8::decode_lossy(text);
     return code_points.empty() ? 0 : code_points.back();
 }
 
@@ -228,7 +228,7 @@ std::string escape_regexp_string(std::string_view input)
 
 Result<std::vector<Part>> parse_pattern_string(std::string_view input, PatternOptions const& options, EncodingCallback callback)
 {
-    auto tokens = TRY(tokenize(decode_utf8(input), TokenizePolicy::Strict));
+    auto tokens = TRY(tokenize(utf8::decode_lossy(input), TokenizePolicy::Strict));
     return PatternParser(std::move(tokens), options, callback).run();
 }
 

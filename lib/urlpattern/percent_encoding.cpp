@@ -33,7 +33,7 @@ void append_percent_encoded(std::string& out, char32_t c, PercentEncodeSet set)
         return;
     }
     std::string bytes;
-    append_utf8(bytes, c);
+    utf8::append(bytes, c);
     static constexpr char hex[] = "0123456789ABCDEF";
     for (unsigned char byte : bytes) {
         out.push_back('%');

@@ -79,7 +79,7 @@ void shorten_path(Url& url)
 
 std::u32string prepared_input(std::string_view input, bool trim)
 {
-    auto code_points = decode_utf8(input);
+    auto code_points = utf8::decode_lossy(input);
     if (trim) {
         size_t begin = 0;
         size_t end = code_points.size();
@@ -152,7 +152,7 @@ private:
         switch (m_state) {
         case UrlState::SchemeStart:
             if (is_ascii_alpha(c)) {
-                append_utf8(m_buffer, ascii_lower(c));
+                utf8::append(m_buffer, ascii_lower(c));
                 m_state = UrlState::Scheme;
             } else if (!overridden()) {
                 m_state = UrlState::NoScheme;
@@ -163,7 +163,7 @@ private:
             break;
         case UrlState::Scheme:
             if (c != end_of_input && (is_ascii_alphanumeric(c) || c == U'+' || c == U'-' || c == U'.')) {
-                append_utf8(m_buffer, ascii_lower(c));
+                utf8::append(m_buffer, ascii_lower(c));
             } else if (c == U':') {
                 if (overridden()) {
                     if (m_url.is_special() != is_special_scheme(m_buffer))
@@ -285,7 +285,7 @@ private:
                 if (m_at_sign_seen)
                     m_buffer = "%40" + m_buffer;
                 m_at_sign_seen = true;
-                for (char32_t code_point : decode_utf8(m_buffer)) {
+                for (char32_t code_point : utf8::decode_lossy(m_buffer)) {
                     if (code_point == U':' && !m_password_token_seen) {
                         m_password_token_seen = true;
                         continue;
@@ -296,11 +296,11 @@ private:
             } else if (c == end_of_input || c == U'/' || c == U'?' || c == U'#' || (m_url.is_special() && c == U'\\')) {
                 if (m_at_sign_seen && m_buffer.empty())
                     return fail();
-                m_pointer -= static_cast<std::ptrdiff_t>(decode_utf8(m_buffer).size()) + 1;
+                m_pointer -= static_cast<std::ptrdiff_t>(utf8::decode_lossy(m_buffer).size()) + 1;
                 m_buffer.clear();
                 m_state = UrlState::Host;
             } else {
-                append_utf8(m_buffer, c);
+                utf8::append(m_buffer, c);
             }
             break;
         case UrlState::Host:
@@ -311,7 +311,7 @@ private:
             } else if (c == U':' && !m_inside_brackets) {
                 if (m_buffer.empty() || m_state_override == UrlState::Hostname)
                     return fail();
-                m_url.host = TRY(parse_host(decode_utf8(m_buffer), m_url.is_special() ? HostKind::Special : HostKind::Opaque));
+                m_url.host = TRY(parse_host(utf8::decode_lossy(m_buffer), m_url.is_special() ? HostKind::Special : HostKind::Opaque));
                 m_buffer.clear();
                 m_state = UrlState::Port;
             } else if (c == end_of_input || c == U'/' || c == U'?' || c == U'#' || (m_url.is_special() && c == U'\\')) {
@@ -320,7 +320,7 @@ private:
                     return fail();
                 if (overridden() && m_buffer.empty() && (m_url.includes_credentials() || m_url.port))
                     return Outcome::Return;
-                m_url.host = TRY(parse_host(decode_utf8(m_buffer), m_url.is_special() ? HostKind::Special : HostKind::Opaque));
+                m_url.host = TRY(parse_host(utf8::decode_lossy(m_buffer), m_url.is_special() ? HostKind::Special : HostKind::Opaque));
                 m_buffer.clear();
                 m_state = UrlState::PathStart;
                 if (overridden())
@@ -330,12 +330,12 @@ private:
                     m_inside_brackets = true;
                 if (c == U']')
                     m_inside_brackets = false;
-                append_utf8(m_buffer, c);
+                utf8::append(m_buffer, c);
             }
             break;
         case UrlState::Port:
             if (c != end_of_input && is_ascii_digit(c)) {
-                append_utf8(m_buffer, c);
+                utf8::append(m_buffer, c);
             } else if (c == end_of_input || c == U'/' || c == U'?' || c == U'#' || (m_url.is_special() && c == U'\\') || overridden()) {
                 if (!m_buffer.empty()) {
                     uint32_t port = 0;
@@ -405,7 +405,7 @@ private:
         case UrlState::FileHost:
             if (c == end_of_input || c == U'/' || c == U'\\' || c == U'?' || c == U'#') {
                 --m_pointer;
-                if (!overridden() && is_windows_drive_letter(decode_utf8(m_buffer))) {
+                if (!overridden() && is_windows_drive_letter(utf8::decode_lossy(m_buffer))) {
                     m_state = UrlState::Path;
                 } else if (m_buffer.empty()) {
                     m_url.host = "";
@@ -413,7 +413,7 @@ private:
                         return Outcome::Return;
                     m_state = UrlState::PathStart;
                 } else {
-                    auto host = TRY(parse_host(decode_utf8(m_buffer), HostKind::Special));
+                    auto host = TRY(parse_host(utf8::decode_lossy(m_buffer), HostKind::Special));
                     if (host == "localhost")
                         host.clear();
                     m_url.host = host;
@@ -423,7 +423,7 @@ private:
                     m_state = UrlState::PathStart;
                 }
             } else {
-                append_utf8(m_buffer, c);
+                utf8::append(m_buffer, c);
             }
             break;
         case UrlState::PathStart:
@@ -455,7 +455,7 @@ private:
                 } else if (is_single_dot_segment(m_buffer) && !slash) {
                     m_url.path.emplace_back();
                 } else if (!is_single_dot_segment(m_buffer)) {
-                    if (m_url.scheme == "file" && m_url.path.empty() && is_windows_drive_letter(decode_utf8(m_buffer)))
+                    if (m_url.scheme == "file" && m_url.path.empty() && is_windows_drive_letter(utf8::decode_lossy(m_buffer)))
                         m_buffer[1] = ':';
                     m_url.path.push_back(m_buffer);
                 }
@@ -489,14 +489,14 @@ private:
                 auto set = m_url.is_special() ? PercentEncodeSet::SpecialQuery : PercentEncodeSet::Query;
                 if (!m_url.query)
                     m_url.query = "";
-                *m_url.query += percent_encode(decode_utf8(m_buffer), set);
+                *m_url.query += percent_encode(utf8::decode_lossy(m_buffer), set);
                 m_buffer.clear();
                 if (c == U'#') {
                     m_url.fragment = "";
                     m_state = UrlState::Fragment;
                 }
             } else {
-                append_utf8(m_buffer, c);
+                utf8::append(m_buffer, c);
             }
             break;
         case UrlState::Fragment:

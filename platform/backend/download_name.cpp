@@ -1,4 +1,5 @@
 #include "platform/backend/download_name.h"
+#include "lib/utf8/utf8.h"
 
 namespace velka::platform {
 
@@ -12,11 +13,6 @@ static bool is_separator_or_control(unsigned char c)
     return c == '/' || c == '\\' || c < 0x20 || c == 0x7f;
 }
 
-static bool is_trimmed_at_ends(char c)
-{
-    return c == '.' || c == ' ';
-}
-
 // The extension starts at the last dot, unless that dot begins the name.
 static std::size_t extension_start(std::string_view name)
 {
@@ -26,14 +22,19 @@ static std::size_t extension_start(std::string_view name)
     return dot;
 }
 
-// Cuts at most `length` bytes without splitting a UTF-8 sequence.
+// Cuts at most `length` bytes between two of the sequences a UTF-8 decoder reads (a character,
+// or one ill-formed subpart), so that a cut never turns text into a broken character and a run of
+// stray bytes shortens like any other text.
 static std::string_view utf8_prefix(std::string_view text, std::size_t length)
 {
-    if (text.size() <= length)
-        return text;
-    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xc0) == 0x80)
-        --length;
-    return text.substr(0, length);
+    std::size_t end = 0;
+    while (end < text.size()) {
+        auto const next = end + utf8::next_sequence(text, end).length;
+        if (next > length)
+            break;
+        end = next;
+    }
+    return text.substr(0, end);
 }
 
 static std::string shortened(std::string const& name)
@@ -49,6 +50,17 @@ static std::string shortened(std::string const& name)
     return std::string(stem) + std::string(extension);
 }
 
+// Leading dots and spaces would hide the file or name "." or ".."; trailing ones are dropped by
+// some systems and confuse the extension.
+static std::string trimmed(std::string name)
+{
+    auto const first = name.find_first_not_of(". ");
+    if (first == std::string::npos)
+        return {};
+    auto const last = name.find_last_not_of(". ");
+    return name.substr(first, last + 1 - first);
+}
+
 std::string safe_download_name(std::string_view suggested)
 {
     std::string name;
@@ -56,16 +68,9 @@ std::string safe_download_name(std::string_view suggested)
     for (char c : suggested)
         name.push_back(is_separator_or_control(static_cast<unsigned char>(c)) ? '_' : c);
 
-    auto const first = name.find_first_not_of(". ");
-    if (first == std::string::npos)
-        return fallback_download_name;
-    name.erase(0, first);
-    while (!name.empty() && is_trimmed_at_ends(name.back()))
-        name.pop_back();
-
-    name = shortened(name);
-    while (!name.empty() && is_trimmed_at_ends(name.back()))
-        name.pop_back();
+    // Trimmed again after the cut, which may leave the name ending in a dot or, were the stem to
+    // vanish, beginning with the extension's dot.
+    name = trimmed(shortened(trimmed(std::move(name))));
     return name.empty() ? std::string(fallback_download_name) : name;
 }
 

@@ -93,6 +93,23 @@ void AppState::on_page_message(PageMessage message)
     route_page_message(app, std::move(message));
 }
 
+// Like the quit item: the loop ends, and the exit event says why.
+void AppState::on_session_end()
+{
+    exit_cause = ExitCause::SessionEnd;
+    backend->quit(0);
+}
+
+bool AppState::on_web_notification(WebNotification notification)
+{
+    App app = handle();
+    for (auto const& facility : all_facilities) {
+        if (facility.on_web_notification && facility.on_web_notification(app, notification))
+            return true;
+    }
+    return false;
+}
+
 void AppState::deliver_run_event(RunEvent const& event)
 {
     App app = handle();
@@ -145,9 +162,12 @@ Result<Window*> App::create_window(WindowAttributes attributes)
         .cache_directory = m_state->backend->user_folder(UserFolder::Cache, context.app_id),
         .trusted_certificate_file = context.trusted_certificate_file,
         .trusted_certificate_host = context.trusted_certificate_host,
+        .notification_origins = context.notification_origins,
     };
     if (attributes.url.find("://") == std::string::npos)
         attributes.url = app_origin() + "/" + attributes.url;
+    if (!attributes.stopped_url.empty() && attributes.stopped_url.find("://") == std::string::npos)
+        attributes.stopped_url = app_origin() + "/" + attributes.stopped_url;
     auto window = TRY(m_state->backend->create_window(attributes, setup));
     Window* created = window.get();
     m_state->windows.emplace(attributes.label, std::move(window));
@@ -214,7 +234,7 @@ int App::run(RunEventHandler handler)
 {
     m_state->run_handler = std::move(handler);
     int exit_code = m_state->backend->run(*m_state);
-    m_state->deliver_run_event(RunEvent { RunEventKind::Exit, exit_code });
+    m_state->deliver_run_event(RunEvent { RunEventKind::Exit, exit_code, m_state->exit_cause });
     cleanup_before_exit();
     return exit_code;
 }

@@ -27,6 +27,8 @@ public:
     void on_menu_event(std::string const& id) override;
     void on_tray_event(std::string const& tray_id, TrayEvent const&) override;
     void on_page_message(PageMessage) override;
+    void on_session_end() override;
+    bool on_web_notification(WebNotification) override;
 
     void deliver_run_event(RunEvent const&);
 
@@ -45,6 +47,7 @@ public:
     MenuEventHandler menu_handler;
     std::vector<TrayIcon> trays;
     RunEventHandler run_handler;
+    ExitCause exit_cause { ExitCause::Program };
     AsyncRuntime async_runtime;
 
     std::mutex cleanup_hooks_lock;

@@ -1,10 +1,10 @@
 #include "platform/core/page_router.h"
 #include "platform/app.h"
+#include "lib/origin/origin.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <limits>
@@ -85,48 +85,14 @@ Result<PageCall> parse_page_message(std::string_view body)
     return call;
 }
 
-static char lower(char c)
-{
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
-
-static bool is_scheme(std::string_view text)
-{
-    if (text.empty() || !std::isalpha(static_cast<unsigned char>(text.front())))
-        return false;
-    return std::all_of(text.begin(), text.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
-    });
-}
-
-// The origin of an address with a host, as "scheme://host[:port]"; empty for other addresses.
-static std::string origin_of(std::string_view url)
-{
-    auto colon = url.find(':');
-    if (colon == std::string_view::npos || !is_scheme(url.substr(0, colon)) || url.substr(colon + 1, 2) != "//")
-        return {};
-    std::string scheme(url.substr(0, colon));
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), lower);
-    auto authority = url.substr(colon + 3);
-    authority = authority.substr(0, authority.find_first_of("/?#\\"));
-    if (auto at = authority.rfind('@'); at != std::string_view::npos)
-        authority = authority.substr(at + 1);
-    std::string host_and_port(authority);
-    std::transform(host_and_port.begin(), host_and_port.end(), host_and_port.begin(), lower);
-    if (host_and_port.empty())
-        return {};
-    std::string_view const default_port = scheme == "https" ? ":443" : scheme == "http" ? ":80" : "";
-    if (!default_port.empty() && host_and_port.ends_with(default_port))
-        host_and_port.resize(host_and_port.size() - default_port.size());
-    return scheme + "://" + host_and_port;
-}
-
 CallOrigin page_origin(std::string_view page_url, std::string_view app_origin)
 {
-    std::string origin = origin_of(page_url);
-    if (!origin.empty() && origin == app_origin)
-        return CallOrigin { CallOrigin::Kind::Local, std::move(origin) };
-    return CallOrigin { CallOrigin::Kind::Remote, origin.empty() ? "null" : std::move(origin) };
+    auto const origin = origin_of(page_url);
+    if (!origin)
+        return CallOrigin { CallOrigin::Kind::Remote, "null" };
+    auto serialized = origin->serialized();
+    auto const kind = serialized == app_origin ? CallOrigin::Kind::Local : CallOrigin::Kind::Remote;
+    return CallOrigin { kind, std::move(serialized) };
 }
 
 std::string frame_reply(CallReply const& reply)

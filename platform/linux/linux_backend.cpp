@@ -1,6 +1,8 @@
 #include "platform/linux/linux_backend.h"
 #include "platform/linux/gtk_image.h"
 #include "platform/linux/linux_window.h"
+#include "platform/linux/session_end.h"
+#include "platform/linux/web_notifications.h"
 #include "platform/linux/web_view_features.h"
 
 #include <algorithm>
@@ -77,6 +79,7 @@ int LinuxBackend::run(BackendDelegate& delegate)
     m_delegate = &delegate;
     g_idle_add(run_ready, &delegate);
     if (!m_quit_requested) {
+        SessionEndWatch session_end(delegate);
         m_loop_running = true;
         gtk_main();
         m_loop_running = false;
@@ -157,6 +160,7 @@ WebKitWebContext* LinuxBackend::web_context(WebViewSetup const& setup)
     // The window shows remote content: its web processes run sandboxed.
     webkit_web_context_set_sandbox_enabled(m_web_context, TRUE);
     allow_trusted_certificate(m_web_context, setup);
+    allow_notifications_from(m_web_context, setup.notification_origins);
 
     m_scheme_handler = std::make_unique<SchemeHandler>(setup.scheme_handler);
     webkit_web_context_register_uri_scheme(m_web_context, setup.app_scheme.c_str(), answer_scheme_request,

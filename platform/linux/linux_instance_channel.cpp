@@ -1,8 +1,6 @@
 #include "platform/linux/linux_instance_channel.h"
 #include "platform/linux/linux_backend.h"
-
-#include <fstream>
-#include <iterator>
+#include "platform/process_info.h"
 
 namespace velka::platform::linux_backend {
 
@@ -200,18 +198,7 @@ Result<std::uint32_t> LinuxInstanceChannel::send(std::uint32_t kind, std::span<s
 
 std::vector<std::string> LinuxInstanceChannel::launch_arguments() const
 {
-    std::ifstream file("/proc/self/cmdline", std::ios::binary);
-    std::string const command_line { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
-    std::vector<std::string> arguments;
-    size_t start = 0;
-    while (start < command_line.size()) {
-        size_t end = command_line.find('\0', start);
-        if (end == std::string::npos)
-            end = command_line.size();
-        arguments.push_back(command_line.substr(start, end - start));
-        start = end + 1;
-    }
-    return arguments;
+    return command_line_arguments();
 }
 
 }

@@ -1,5 +1,6 @@
 #include "platform/linux/linux_notifications.h"
 #include "platform/linux/linux_backend.h"
+#include "platform/process_info.h"
 
 #include <pthread.h>
 
@@ -36,9 +37,8 @@ LinuxNotifications::~LinuxNotifications()
 
 std::filesystem::path LinuxNotifications::executable_folder() const
 {
-    std::error_code error;
-    auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path {} : executable.parent_path();
+    auto executable = executable_path();
+    return executable ? executable->parent_path() : std::filesystem::path {};
 }
 
 namespace {

@@ -1,6 +1,8 @@
 #include "platform/linux/linux_window.h"
 #include "platform/linux/gtk_image.h"
 #include "platform/linux/linux_backend.h"
+#include "platform/linux/web_notifications.h"
+#include "platform/linux/web_process_recovery.h"
 #include "platform/linux/web_view_features.h"
 #include "platform/backend/window_placement.h"
 
@@ -99,6 +101,8 @@ LinuxWindow::LinuxWindow(LinuxBackend& backend, WindowAttributes const& attribut
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     gtk_box_pack_end(m_layout, GTK_WIDGET(m_web_view), TRUE, TRUE, 0);
     install_web_view_features(m_window, m_layout, m_web_view);
+    recover_from_web_process_ends(m_web_view, attributes.url, attributes.stopped_url);
+    route_web_notifications(m_web_view, m_backend);
 
     g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace velka::platform::linux_backend {
 
@@ -20,10 +21,9 @@ public:
     WebViewFeatures(GtkWindow* window, GtkBox* layout, WebKitWebView* web_view)
         : m_window(GTK_WINDOW(g_object_ref(window)))
         , m_web_view(web_view)
-        , m_find_bar(web_view)
+        , m_layout(layout)
         , m_permission_prompts(web_view)
     {
-        gtk_box_pack_start(layout, m_find_bar.widget(), FALSE, FALSE, 0);
         // The window sees the keys before the web view and before the menu's accelerators,
         // none of which use these keys.
         g_signal_connect(m_window, "key-press-event", G_CALLBACK(on_key_press), this);
@@ -48,11 +48,14 @@ private:
     static void on_destroy(GtkWidget*, gpointer self) { delete static_cast<WebViewFeatures*>(self); }
 
     bool handle_control_key(guint keyval, bool shifted);
+    void open_find_bar();
     void zoom_by_wheel(double steps);
 
     GtkWindow* m_window { nullptr };
     WebKitWebView* m_web_view { nullptr };
-    FindBar m_find_bar;
+    GtkBox* m_layout { nullptr };
+    // Built on its first use: most runs never search.
+    std::unique_ptr<FindBar> m_find_bar;
     PermissionPrompts m_permission_prompts;
     // Touchpads scroll in fractions of a wheel notch; one zoom step per whole notch.
     double m_wheel_steps { 0 };
@@ -63,7 +66,6 @@ public:
     explicit WebContextFeatures(WebKitWebContext* context)
         : m_downloads(context)
     {
-        enable_spell_checking(context);
     }
 
 private:
@@ -94,11 +96,22 @@ bool WebViewFeatures::handle_control_key(guint keyval, bool shifted)
     case GDK_KEY_F:
         if (shifted)
             return false;
-        m_find_bar.open();
+        open_find_bar();
         return true;
     default:
         return false;
     }
+}
+
+void WebViewFeatures::open_find_bar()
+{
+    if (!m_find_bar) {
+        m_find_bar = std::make_unique<FindBar>(m_web_view);
+        // The web view is packed at the layout's end, so the bar goes above it.
+        gtk_box_pack_start(m_layout, m_find_bar->widget(), FALSE, FALSE, 0);
+        gtk_widget_show_all(m_find_bar->widget());
+    }
+    m_find_bar->open();
 }
 
 gboolean WebViewFeatures::on_key_press(GtkWidget*, GdkEventKey* event, gpointer self)
@@ -161,6 +174,7 @@ void install_web_view_features(GtkWindow* window, GtkBox* layout, WebKitWebView*
     webkit_settings_set_enable_media_stream(settings, TRUE);
     webkit_settings_set_enable_webrtc(settings, TRUE);
     enable_mock_capture_for_tests(settings);
+    enable_spell_checking_on_first_edit(web_view);
     new WebViewFeatures(window, layout, web_view);
 }
 

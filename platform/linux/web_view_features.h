@@ -7,11 +7,11 @@ namespace velka::platform::linux_backend {
 
 // What a browser's user expects of the page beyond what the web view does by itself: zoom keys
 // and Ctrl + wheel, the find bar above the page, prompts for the camera, the microphone, the
-// screen and the location. Everything it sets up lives as long as the web view.
+// screen and the location, spell checking in text fields. Everything it sets up lives as long
+// as the web view.
 void install_web_view_features(GtkWindow*, GtkBox* layout, WebKitWebView*);
 
-// The context-wide part: spell checking in the user's languages and downloads saved to the
-// Downloads folder without a dialog.
+// The context-wide part: downloads saved to the Downloads folder without a dialog.
 void install_web_context_features(WebKitWebContext*);
 
 }

@@ -9,6 +9,7 @@ import os
 import re
 import subprocess
 import time
+import zipfile
 
 import pytest
 
@@ -44,12 +45,27 @@ def sign(path, secret_key):
         return base64.b64encode(signature.read()).decode()
 
 
-def publish(demo, version, tamper=False, secret_key=None, padding=0, rate=None):
-    """Puts a manifest and its signed package into the demo's downloads; returns the package's path
-    on the service."""
+def make_archive_bomb(folder, version, unpacked_size):
+    """A ZIP archive with a valid package beside an entry of zeros that unpacks to unpacked_size
+    bytes from a few hundred kilobytes."""
+    package = make_package(folder, version)
+    path = os.path.join(folder, "velka_%s.zip" % version)
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as archive:
+        archive.write(package, os.path.basename(package))
+        with archive.open("relleno.bin", "w", force_zip64=True) as entry:
+            zeros = bytes(1 << 20)
+            for _ in range(unpacked_size >> 20):
+                entry.write(zeros)
+    os.remove(package)
+    return path
+
+
+def publish(demo, version, tamper=False, secret_key=None, padding=0, rate=None, package=None):
+    """Puts a manifest and its signed package (a Debian package made here unless one is given)
+    into the demo's downloads; returns the package's path on the service."""
     downloads = os.path.join(demo.state_dir, "descargas")
     os.makedirs(os.path.join(downloads, "escritorio"), exist_ok=True)
-    package = make_package(downloads, version, padding)
+    package = package or make_package(downloads, version, padding)
     signature = sign(package, secret_key)
     if rate:
         with open(package + ".throttle", "w") as file:
@@ -156,3 +172,20 @@ def test_quitting_during_the_download_installs_nothing(launch_velka, display, de
     assert run.wait(30) == 0
     time.sleep(1)
     assert not os.path.exists(record)
+
+
+def test_an_archive_that_unpacks_beyond_the_largest_update_is_refused_at_exit(launch_velka, display, demo, home, tmp_path,
+                                                                               update_key):
+    downloads = os.path.join(demo.state_dir, "descargas")
+    os.makedirs(downloads, exist_ok=True)
+    bomb = make_archive_bomb(downloads, "0.3.0", 600 * 1024 * 1024)
+    package_path = publish(demo, "0.3.0", secret_key=update_key, package=bomb)
+    record = install_recording_handler(home, tmp_path)
+    run = launch_velka()
+    window = harness.find_window(display)
+    wait_for_download(demo, package_path)
+    harness.close_window(display, window)
+    assert run.wait(30) == 0
+    time.sleep(1)
+    assert not os.path.exists(record)
+    assert not glob.glob(os.path.join(home, "tmp", "VELKA-*-updater-*"))

@@ -208,6 +208,25 @@ def test_misspelt_words_in_a_text_field_are_underlined(launch_velka, demo, displ
     assert run.running()
 
 
+def test_the_find_bar_built_on_first_use_hands_the_keys_back_and_spelling_starts_at_the_first_edit(
+        launch_velka, demo, display, window_manager, tmp_path):
+    run, window = start_on_test_page(launch_velka, demo, display)
+    box = harness.window_geometry(display, window)
+    key(display, window, "ctrl+f")
+    type_text(display, window, "ORNITORRINCO")
+    demo.wait_for_event("selection", lambda event: event["element"] == "texto-buscable")
+    key(display, window, "Escape")
+    key(display, window, "e")
+    demo.wait_for_event("draft-focused")
+    type_text(display, window, " ornitorinco mensage ")
+    draft = demo.wait_for_event("draft", lambda event: event["value"].endswith(" ornitorinco mensage "))
+    assert "ORNITORRINCO" not in draft["value"]
+    shot = str(tmp_path / "spelling-after-search.png")
+    harness.wait_until(lambda: red_pixels(harness.screenshot(display, shot), box) > 20, 10,
+                       "a red underline under the misspelt words")
+    assert run.running()
+
+
 def test_a_dismissed_prompt_rejects_and_asks_again(launch_velka, demo, display, window_manager):
     run, window = start_on_test_page(launch_velka, demo, display, env={"VELKA_TEST_MOCK_CAPTURE": "1"})
     key(display, window, "c")

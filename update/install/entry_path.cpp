@@ -1,4 +1,5 @@
 #include "update/install/entry_path.h"
+#include "lib/utf8/ascii_case.h"
 
 #include <algorithm>
 #include <string>
@@ -30,12 +31,10 @@ bool is_absolute(std::string_view path)
     return (!path.empty() && is_separator(path.front())) || has_drive;
 }
 
-char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b)
 {
     return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_upper(x) == ascii_upper(y); });
+        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return utf8::ascii_upper(x) == utf8::ascii_upper(y); });
 }
 
 // Windows takes a device name also when an extension follows it, and ignores the spaces between

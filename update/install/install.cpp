@@ -54,12 +54,12 @@ Result<FoundInstaller> write_bare_installer(InstallerKind kind, std::span<std::u
 }
 
 Result<FoundInstaller> place_installer(UpdateFileKind kind, std::span<std::uint8_t const> bytes, TemporaryFolder const& folder,
-    InstallRequest const& request, DebianPackages debian_packages)
+    InstallRequest const& request, InstallEnvironment const& environment)
 {
     switch (kind) {
     case UpdateFileKind::Zip:
-        TRY(extract_zip(bytes, folder.path()));
-        return find_installer(folder.path(), debian_packages);
+        TRY(extract_zip(bytes, folder.path(), environment.archive_limits));
+        return find_installer(folder.path(), environment.debian_packages);
     case UpdateFileKind::Nsis:
         return write_bare_installer(InstallerKind::Nsis, bytes, folder, request);
     case UpdateFileKind::Msi:
@@ -102,7 +102,7 @@ Result<> install(InstallRequest const& request, std::span<std::uint8_t const> by
 
     auto parent = TRY(temporary_parent(environment));
     auto folder = TRY(TemporaryFolder::create(parent, request.product_name + "-" + request.announced_version + "-updater-", environment.random_index));
-    auto installer = TRY(place_installer(kind, bytes, folder, request, environment.debian_packages));
+    auto installer = TRY(place_installer(kind, bytes, folder, request, environment));
 
     environment.run_pre_exit_cleanup();
     auto command = build_installer_command(installer.kind, installer.path, request, environment.system_root);

@@ -5,6 +5,7 @@
 #include "update/install/launcher.h"
 #include "update/install/temporary_folder.h"
 #include "update/install/update_file_kind.h"
+#include "update/install/zip_archive.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -26,7 +27,7 @@ std::optional<std::string> system_root_from_environment();
 struct InstallEnvironment {
     // Required: checks the bytes once more against the update's signature.
     std::function<Result<>(std::span<std::uint8_t const>)> verify;
-    // Required: the shell's clean-up before exit; among other things it releases the
+    // Required: the platform's clean-up before exit; among other things it releases the
     // single-instance lock.
     std::function<void()> run_pre_exit_cleanup;
     // Called once the installer runs; does not return in the program.
@@ -36,6 +37,7 @@ struct InstallEnvironment {
     std::optional<std::string> system_root { system_root_from_environment() };
     RandomIndex random_index { system_random_index() };
     DebianPackages debian_packages { native_debian_packages };
+    ArchiveLimits archive_limits {};
 };
 
 // Verifies the update file, writes its installer into a new temporary folder, runs the pre-exit

@@ -1,6 +1,6 @@
 #include "update/install/store_install.h"
 
-#include "update/install/lower_case.h"
+#include "lib/utf8/ascii_case.h"
 
 #include <cstdlib>
 
@@ -8,9 +8,14 @@ namespace velka::update::install {
 
 namespace {
 
+// The rule lower-cases the whole path by Unicode's full mappings and looks for the folder name.
+// Lower-casing the ASCII letters alone gives the same answer: the only other characters whose
+// lower case holds ASCII letters are the capital I with a dot (i and a combining dot, which
+// cannot continue the word) and the Kelvin sign (k, which the word lacks). Bytes that are not
+// UTF-8 never join an ASCII character, so they need no decoding either.
 bool is_in_windows_store_folder(std::optional<std::string> const& executable_path)
 {
-    return executable_path && to_lower_utf8(*executable_path).find("\\windowsapps\\") != std::string::npos;
+    return executable_path && utf8::ascii_lowercase(*executable_path).find("\\windowsapps\\") != std::string::npos;
 }
 
 bool runs_in_store_sandbox(StoreInstallFacts const& facts)

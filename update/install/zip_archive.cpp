@@ -6,7 +6,9 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <system_error>
 
 namespace velka::update::install {
@@ -67,9 +69,61 @@ Result<std::string> checked_entry_path(archive_entry* entry)
     return std::string(path);
 }
 
+// What is left of an archive's limits while its entries are read.
+class ExtractionBudget {
+public:
+    explicit ExtractionBudget(ArchiveLimits const& limits)
+        : m_limits(limits)
+        , m_size_left(limits.total_size)
+        , m_entries_left(limits.entries)
+    {
+    }
+
+    // Takes one entry; one that says of itself that it is larger than what is left is refused
+    // before any of it is written.
+    Result<> take_entry(archive_entry* entry, std::string const& path)
+    {
+        if (m_entries_left == 0)
+            return failure("the archive holds more than " + std::to_string(m_limits.entries) + " entries");
+        --m_entries_left;
+        m_entry_extent = 0;
+        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0
+            && static_cast<std::uint64_t>(archive_entry_size(entry)) > m_size_left)
+            return too_large(path);
+        return {};
+    }
+
+    // Takes a block of the current entry's data. The block's end counts, not its length: a block
+    // written at an offset makes the file that long.
+    Result<> take_block(la_int64_t offset, std::size_t size, std::string const& path)
+    {
+        if (offset < 0)
+            return failure("damaged archive: negative data offset in " + path);
+        auto end = static_cast<std::uint64_t>(offset) + size;
+        if (end <= m_entry_extent)
+            return {};
+        if (end - m_entry_extent > m_size_left)
+            return too_large(path);
+        m_size_left -= end - m_entry_extent;
+        m_entry_extent = end;
+        return {};
+    }
+
+private:
+    Result<> too_large(std::string const& path) const
+    {
+        return failure("the archive unpacks to more than " + std::to_string(m_limits.total_size) + " bytes, at entry " + path);
+    }
+
+    ArchiveLimits m_limits;
+    std::uint64_t m_size_left;
+    std::size_t m_entries_left;
+    std::uint64_t m_entry_extent { 0 };
+};
+
 // Reads the current entry's data to its end, handing each block to the writer if there is one.
 // The end of the data is where the archive's checksum is compared.
-Result<> read_entry_data(archive* reader, archive* writer)
+Result<> read_entry_data(archive* reader, archive* writer, ExtractionBudget& budget, std::string const& path)
 {
     for (;;) {
         void const* block = nullptr;
@@ -80,13 +134,14 @@ Result<> read_entry_data(archive* reader, archive* writer)
             return {};
         if (status != ARCHIVE_OK)
             return failure("damaged archive: " + error_text(reader));
+        TRY(budget.take_block(offset, size, path));
         if (writer && archive_write_data_block(writer, block, size, offset) != ARCHIVE_OK)
             return failure("cannot write an archive entry: " + error_text(writer));
     }
 }
 
 template<typename EachEntry>
-Result<> for_each_checked_entry(archive* reader, EachEntry each_entry)
+Result<> for_each_checked_entry(archive* reader, ExtractionBudget& budget, EachEntry each_entry)
 {
     for (;;) {
         archive_entry* entry = nullptr;
@@ -96,13 +151,14 @@ Result<> for_each_checked_entry(archive* reader, EachEntry each_entry)
         if (status < ARCHIVE_WARN)
             return failure("damaged archive: " + error_text(reader));
         auto path = TRY(checked_entry_path(entry));
+        TRY(budget.take_entry(entry, path));
         TRY(each_entry(entry, path));
     }
 }
 
 }
 
-Result<> extract_zip(std::span<std::uint8_t const> bytes, std::filesystem::path const& folder)
+Result<> extract_zip(std::span<std::uint8_t const> bytes, std::filesystem::path const& folder, ArchiveLimits const& limits)
 {
     // Each entry is written under the folder's absolute path, so libarchive's own refusal of
     // absolute paths would refuse every entry: the entry paths were checked for absolute forms
@@ -120,12 +176,13 @@ Result<> extract_zip(std::span<std::uint8_t const> bytes, std::filesystem::path 
         return failure("cannot extract the archive: out of memory");
     archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
 
-    TRY(for_each_checked_entry(reader.get(), [&](archive_entry* entry, std::string const& path) -> Result<> {
+    ExtractionBudget budget(limits);
+    TRY(for_each_checked_entry(reader.get(), budget, [&](archive_entry* entry, std::string const& path) -> Result<> {
         if (archive_entry_update_pathname_utf8(entry, (root_text + "/" + path).c_str()) == 0)
             return failure("cannot extract archive entry: " + path);
         if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN)
             return failure("cannot extract archive entry " + path + ": " + error_text(writer.get()));
-        TRY(read_entry_data(reader.get(), writer.get()));
+        TRY(read_entry_data(reader.get(), writer.get(), budget, path));
         if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN)
             return failure("cannot extract archive entry " + path + ": " + error_text(writer.get()));
         return {};
@@ -135,12 +192,13 @@ Result<> extract_zip(std::span<std::uint8_t const> bytes, std::filesystem::path 
     return {};
 }
 
-Result<std::vector<std::string>> list_zip(std::span<std::uint8_t const> bytes)
+Result<std::vector<std::string>> list_zip(std::span<std::uint8_t const> bytes, ArchiveLimits const& limits)
 {
     auto reader = TRY(open_zip(bytes));
     std::vector<std::string> paths;
-    TRY(for_each_checked_entry(reader.get(), [&](archive_entry*, std::string const& path) -> Result<> {
-        TRY(read_entry_data(reader.get(), nullptr));
+    ExtractionBudget budget(limits);
+    TRY(for_each_checked_entry(reader.get(), budget, [&](archive_entry*, std::string const& path) -> Result<> {
+        TRY(read_entry_data(reader.get(), nullptr, budget, path));
         paths.push_back(path);
         return {};
     }));

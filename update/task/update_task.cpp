@@ -4,6 +4,7 @@
 #include "update/curl_http_client.h"
 #include "update/download.h"
 #include "update/install/install.h"
+#include "update/install/path_text.h"
 #include "update/install/store_install.h"
 #include "update/task/pending_update.h"
 #include "update/task/system_launcher.h"
@@ -19,7 +20,7 @@ bool is_store_install()
 {
     auto path = platform::executable_path();
     return update::install::is_store_install(update::install::current_store_install_facts(
-        path ? std::optional<std::string>(path->string()) : std::nullopt));
+        path ? std::optional<std::string>(update::install::utf8_text(*path)) : std::nullopt));
 }
 
 static std::string update_endpoint(config::Configuration const& configuration)
@@ -74,8 +75,10 @@ static update::install::InstallRequest install_request_of(UpdateRecord const& re
     };
 }
 
-void run_exit_hook(platform::App& app)
+void run_exit_hook(platform::App& app, platform::RunEvent const& exit)
 {
+    if (exit.cause == platform::ExitCause::SessionEnd)
+        return;
     auto pending = take_pending_update();
     if (!pending)
         return;

@@ -11,7 +11,8 @@ bool is_store_install();
 void start_update_task(platform::App);
 
 // At the exit event: hands a pending, verified update to its installer. Returns when there is
-// none or the hand-off fails; does not return when the installer starts.
-void run_exit_hook(platform::App&);
+// none, when the session is ending (an installer must not run into a logout; the next start
+// checks again) or when the hand-off fails; does not return when the installer starts.
+void run_exit_hook(platform::App&, platform::RunEvent const& exit);
 
 }

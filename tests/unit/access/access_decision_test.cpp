@@ -1,4 +1,5 @@
 #include "access/access_decision.h"
+#include "config/build_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ TEST(AccessDecision, Matrix)
         { "opaque origin", "plugin:notification|notify", remote("null"), "principal", false },
         { "another window", "plugin:notification|notify", remote("https://velka.example"), "otra", false },
         { "another window, local", "plugin:notification|notify", local(), "principal-2", false },
-        { "opener", "plugin:opener|open_url", remote("https://velka.example"), "principal", false },
+        { "opener", "plugin:opener|open_url", remote("https://velka.example"), "principal", velka::build::open_links },
         { "opener, local", "plugin:opener|open_url", local(), "principal", false },
         { "process exit", "plugin:process|exit", local(), "principal", false },
         { "updater check", "plugin:updater|check", remote("https://velka.example"), "principal", false },

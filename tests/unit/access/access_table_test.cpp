@@ -1,4 +1,5 @@
 #include "access/access_table.h"
+#include "config/build_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -31,11 +32,17 @@ TEST(AccessTable, BuiltFromTheTwoCapabilitiesGrantsExactlyTheNotificationCommand
     std::vector<std::string> expected;
     for (auto const& command : notification_commands)
         expected.push_back("plugin:notification|" + command);
+    // A build that lets pages open links grants the opener to the service's pages as well
+    // (link_opening_test.cpp looks at both tables).
+    if (velka::build::open_links)
+        expected.push_back("plugin:opener|open_url");
     EXPECT_EQ(granted, expected);
     EXPECT_TRUE(table->denied().empty());
 
     for (auto const& [command, entries] : table->granted()) {
         SCOPED_TRACE(command);
+        if (command == "plugin:opener|open_url")
+            continue;
         ASSERT_EQ(entries.size(), 2u);
         EXPECT_EQ(entries[0].context.kind, ExecutionContext::Kind::Local);
         EXPECT_FALSE(entries[0].context.pattern.has_value());

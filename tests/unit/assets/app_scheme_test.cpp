@@ -47,7 +47,7 @@ std::map<std::string, std::string> directives(std::string const& policy)
 TEST(BuiltinAssetTable, HoldsTheBootPageWithTheServiceOriginAndOneScriptHash)
 {
     auto table = builtin_asset_table();
-    EXPECT_THAT(table.keys(), ::testing::ElementsAre("/aguila-blanca.png", "/aguila-negra.png", "/arranque.css", "/arranque.js", "/index.html"));
+    EXPECT_THAT(table.keys(), ::testing::ElementsAre("/aguila-blanca.png", "/aguila-negra.png", "/arranque.css", "/arranque.js", "/detenido.html", "/index.html"));
 
     auto script = as_text(table.get("/arranque.js").value());
     EXPECT_THAT(script, ::testing::HasSubstr(std::string("\"") + build::service_origin + "/app/\""));
@@ -61,6 +61,13 @@ TEST(BuiltinAssetTable, HoldsTheBootPageWithTheServiceOriginAndOneScriptHash)
 
     EXPECT_THAT(table.hashes_for("/index.html"), ::testing::ElementsAre(::testing::MatchesRegex("'sha256-[A-Za-z0-9+/]{43}='")));
     EXPECT_EQ(table.hashes_for("/arranque.css"), table.hashes_for("/index.html")) << "no inline list of its own";
+
+    // The stopped page's one script is inline: its hash goes to its own policy, not the boot page's.
+    auto stopped = table.hashes_for("/detenido.html");
+    ASSERT_EQ(stopped.size(), 2u);
+    EXPECT_EQ(stopped[0], table.hashes_for("/index.html")[0]);
+    EXPECT_THAT(stopped[1], ::testing::MatchesRegex("'sha256-[A-Za-z0-9+/]{43}='"));
+    EXPECT_NE(stopped[1], stopped[0]);
 }
 
 struct ServeCase {

@@ -78,3 +78,15 @@ TEST(ActionTypes, ReadsIdsAndTitlesAndChecksTheRest)
         EXPECT_FALSE(read_action_types(nlohmann::json::parse(bad)));
     }
 }
+
+// Copying the record recurses once per level: a deep record must be refused before any copy.
+TEST(NotificationRecord, ADeeplyNestedRecordIsRefusedWithoutExhaustingTheStack)
+{
+    std::size_t const levels = 200'000;
+    auto deep = read_notification_record_text(R"({"title": "Hola", "extra": {"a": )" + std::string(levels, '[') + std::string(levels, ']') + "}}");
+    ASSERT_FALSE(deep);
+    EXPECT_EQ(deep.error().message, "invalid notification: the JSON text nests deeper than 64 levels");
+
+    auto nested = read_notification_record_text(R"({"extra": {"a": )" + std::string(62, '[') + std::string(62, ']') + "}}");
+    EXPECT_TRUE(nested) << nested.error().message;
+}

@@ -13,7 +13,7 @@ using platform::TrayEventKind;
 
 TEST(Tray, IconAndMenuMatchTheProgramsTable)
 {
-    auto tray = build_tray_icon(testing::test_icon());
+    auto tray = build_tray_icon("VELKA", testing::test_icon());
     EXPECT_EQ(tray.id, "velka");
     EXPECT_EQ(tray.tooltip, "VELKA");
     ASSERT_TRUE(tray.icon);
@@ -41,7 +41,15 @@ TEST(Tray, IconAndMenuMatchTheProgramsTable)
 
 TEST(Tray, WithoutADefaultIconHasNoImage)
 {
-    EXPECT_FALSE(build_tray_icon(std::nullopt).icon);
+    EXPECT_FALSE(build_tray_icon("VELKA", std::nullopt).icon);
+}
+
+TEST(Tray, LabelsAndTooltipNameTheProduct)
+{
+    auto tray = build_tray_icon("Pruebas", std::nullopt);
+    EXPECT_EQ(tray.tooltip, "Pruebas");
+    EXPECT_EQ(std::get<platform::TextItem>(tray.menu.entries[0]).label, "Abrir Pruebas");
+    EXPECT_EQ(std::get<platform::StandardItem>(tray.menu.entries[3]).label, "Salir de Pruebas");
 }
 
 TEST(Tray, OnlyALeftButtonReleaseActivates)

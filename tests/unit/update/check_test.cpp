@@ -39,6 +39,11 @@ std::string manifest(char const* version)
 
 FakeAnswer ok(std::string body) { return { FakeAnswer::Kind::Response, 200, std::move(body), {} }; }
 FakeAnswer status(unsigned code) { return { FakeAnswer::Kind::Response, code, "", {} }; }
+FakeAnswer redirected(std::string to, FakeAnswer answer)
+{
+    answer.redirected_to = std::move(to);
+    return answer;
+}
 
 Updater make_updater(std::vector<std::string> endpoints, UpdaterSettings const& base = settings(), char const* version = "1.2.0")
 {
@@ -103,6 +108,12 @@ TEST(UpdaterCheck, WalksTheEndpointsAsTheirAnswersSay)
         { "body not JSON", ok("<html>"), ok(valid), Outcome::Failure, "the response body is not JSON", 1 },
         { "body broken", { FakeAnswer::Kind::BrokenBody, 200, valid }, ok(valid), Outcome::Failure, "", 1 },
         { "201 is a success too", { FakeAnswer::Kind::Response, 201, valid }, status(404), Outcome::Update, "", 1 },
+        { "redirected to another https address", redirected("https://c.example/latest.json", ok(valid)), status(404), Outcome::Update, "", 1 },
+        { "redirected to http then a valid manifest", redirected("http://a.example/latest.json", ok(valid)), ok(valid), Outcome::Update,
+            "", 2 },
+        { "redirected to http then 404", redirected("http://a.example/latest.json", ok(valid)), status(404), Outcome::Failure,
+            "The update endpoint https://a.example/latest.json was redirected to http://a.example/latest.json, which does not use https", 2 },
+        { "redirected to http with no content", redirected("http://a.example/none", status(204)), ok(valid), Outcome::Update, "", 2 },
     };
     for (auto const& c : cases) {
         FakeHttpClient client;
@@ -193,8 +204,11 @@ TEST(UpdaterCheck, BuildsTheRecordAndTheRequest)
     EXPECT_EQ(find_header(request.headers, "accept"), "application/json");
     EXPECT_EQ(request.certificates, CertificateCheck::Verify);
     EXPECT_EQ(request.hostnames, HostnameCheck::Verify);
+    EXPECT_EQ(request.redirects, RedirectSchemes::HttpsOnly);
 
     auto download = download_request(record);
+    // The file is checked by its signature, wherever it comes from.
+    EXPECT_EQ(download.redirects, RedirectSchemes::HttpOrHttps);
     EXPECT_EQ(download.url, "https://dl.example/velka.deb");
     EXPECT_EQ(find_header(download.headers, "Accept"), "application/octet-stream");
     EXPECT_EQ(download.user_agent, "velka-desktop/1.2.0");
@@ -219,6 +233,19 @@ TEST(UpdaterCheck, KeepsAnAcceptHeaderGivenByTheCaller)
     EXPECT_EQ(request.certificates, CertificateCheck::AcceptInvalid);
     EXPECT_EQ(request.hostnames, HostnameCheck::AcceptInvalid);
     EXPECT_EQ(download_request(**record).headers.size(), 1u);
+}
+
+TEST(UpdaterCheck, InsecureTransportAllowsARedirectToHttp)
+{
+    std::string const endpoint = "https://a.example/latest.json";
+    FakeHttpClient client;
+    client.answer(endpoint, redirected("http://a.example/latest.json", ok(manifest("1.3.0"))));
+    auto insecure = settings();
+    insecure.dangerous_insecure_transport_protocol = true;
+    auto record = make_updater({ endpoint }, insecure).check(client);
+    ASSERT_TRUE(record.has_value()) << record.error().message;
+    EXPECT_TRUE(record->has_value());
+    EXPECT_EQ(client.requests().front().redirects, RedirectSchemes::HttpOrHttps);
 }
 
 TEST(UpdaterCheck, FailsWithoutAnEntryForThisPlatform)

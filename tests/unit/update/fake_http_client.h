@@ -20,6 +20,8 @@ struct FakeAnswer {
     unsigned status { 200 };
     std::string body;
     std::vector<update::HttpHeader> headers;
+    // Where the answer came from after redirects; the requested address when empty.
+    std::string redirected_to;
 };
 
 class FakeHttpClient final : public update::HttpClient {
@@ -34,7 +36,8 @@ public:
         if (it == m_answers.end() || it->second.kind == FakeAnswer::Kind::NoConnection)
             return failure("Could not connect to " + request.url);
         auto const& answer = it->second;
-        if (handler.on_head({ answer.status, "", answer.headers }) == update::BodyAction::Skip)
+        if (handler.on_head({ answer.redirected_to.empty() ? request.url : answer.redirected_to, answer.status, "", answer.headers })
+            == update::BodyAction::Skip)
             return {};
         auto const* data = reinterpret_cast<std::uint8_t const*>(answer.body.data());
         auto half = answer.body.size() / 2;

@@ -30,7 +30,8 @@ protected:
         s_key = std::make_unique<fixture::MinisignKey>(dir, "release");
 
         std::mt19937 random(7);
-        std::string content(3 * 1024 * 1024 + 17, '\0');
+        // Larger than the download buffer's first reservation, so that the buffer grows.
+        std::string content(9 * 1024 * 1024 + 17, '\0');
         for (auto& c : content)
             c = static_cast<char>(random());
         s_content = content;
@@ -47,6 +48,15 @@ protected:
             R"({"version": "1.3.0", "platforms": {"linux-x86_64": {"url": ")" + s_server->url("/update.bin")
                 + R"(", "signature": ")" + s_signature + R"("}}})");
         fixture::write_file(dir / "other/latest.json", fixture::read_file(dir / "www/latest.json"));
+        fixture::write_file(dir / "www/small.bin", std::string(432, 'x'));
+
+        // The same manifest padded by its notes to exactly the largest manifest read, and one byte beyond.
+        auto manifest = fixture::read_file(dir / "www/latest.json");
+        auto notes = std::string(R"("notes": "", )");
+        auto padding = std::string(maximum_manifest_size - manifest.size() - notes.size(), 'n');
+        auto at_limit = "{" + notes.insert(10, padding) + manifest.substr(1);
+        fixture::write_file(dir / "www/at-limit.json", at_limit);
+        fixture::write_file(dir / "www/over-limit.json", at_limit.insert(20, "n"));
     }
 
     static void TearDownTestSuite()
@@ -100,6 +110,8 @@ protected:
     }
 
     static std::vector<std::uint8_t> expected_bytes() { return { s_content.begin(), s_content.end() }; }
+
+    static constexpr std::size_t maximum_manifest_size = std::size_t(1) << 20;
 
     static inline std::unique_ptr<fixture::TemporaryDirectory> s_directory;
     static inline fixture::Certificate s_localhost;
@@ -246,4 +258,79 @@ TEST_F(UpdateOverHttps, EnforcesCertificates)
     EXPECT_FALSE(check({ http_endpoint }, *trusting_localhost).has_value());
 
     EXPECT_FALSE(CurlHttpClient::create(s_directory->path() / "missing.pem").has_value());
+}
+
+TEST_F(UpdateOverHttps, BoundsTheManifest)
+{
+    auto http = client(s_localhost.certificate);
+    ASSERT_EQ(std::filesystem::file_size(s_directory->path() / "www/at-limit.json"), maximum_manifest_size);
+    struct ManifestCase {
+        char const* path;
+        bool read;
+    };
+    for (auto const& c : { ManifestCase { "/at-limit.json", true }, ManifestCase { "/nolength/at-limit.json", true },
+             ManifestCase { "/over-limit.json", false }, ManifestCase { "/nolength/over-limit.json", false } }) {
+        auto result = check({ s_server->url(c.path), s_server->url("/latest.json") }, *http);
+        ASSERT_EQ(result.has_value(), c.read) << c.path;
+        if (c.read) {
+            EXPECT_TRUE(result->has_value()) << c.path;
+        } else {
+            EXPECT_TRUE(result.error().message.ends_with("could not be read: the update manifest is larger than 1048576 bytes"))
+                << c.path << ": " << result.error().message;
+        }
+    }
+}
+
+TEST_F(UpdateOverHttps, RefusesARedirectThatLeavesHttps)
+{
+    auto http = client(s_localhost.certificate);
+    auto plain_requests = [] {
+        auto log = s_server->request_log();
+        std::size_t count = 0;
+        for (auto at = log.find(R"("path": "/latest.json")"); at != std::string::npos; at = log.find(R"("path": "/latest.json")", at + 1))
+            ++count;
+        return count;
+    };
+    auto before = plain_requests();
+    EXPECT_FALSE(check({ s_server->url("/to-http/latest.json") }, *http).has_value());
+    EXPECT_EQ(plain_requests(), before) << "the plain-http address was requested";
+
+    auto insecure = settings();
+    insecure.dangerous_insecure_transport_protocol = true;
+    auto allowed = check({ s_server->url("/to-http/latest.json") }, *http, insecure);
+    ASSERT_TRUE(allowed.has_value()) << allowed.error().message;
+    EXPECT_TRUE(allowed->has_value());
+}
+
+TEST_F(UpdateOverHttps, BoundsTheDownload)
+{
+    auto http = client(s_localhost.certificate);
+    auto const size = s_content.size();
+    struct DownloadCase {
+        std::string path;
+        std::uint64_t maximum_size;
+        std::string refusal;
+    };
+    std::vector<DownloadCase> const cases {
+        { "/length/4294967296/small.bin", install::maximum_update_size,
+            "The update file is larger than 536870912 bytes (announced: 4294967296 bytes)" },
+        { "/update.bin", size - 1, "The update file is larger than " + std::to_string(size - 1) + " bytes (announced: " + std::to_string(size) + " bytes)" },
+        { "/nolength/update.bin", size - 1, "The update file is larger than " + std::to_string(size - 1) + " bytes" },
+        { "/update.bin", size, "" },
+        { "/nolength/update.bin", size, "" },
+    };
+    for (auto const& c : cases) {
+        auto bytes = download_update(record_for(c.path), *http, {}, {}, c.maximum_size);
+        if (c.refusal.empty()) {
+            ASSERT_TRUE(bytes.has_value()) << c.path << ": " << bytes.error().message;
+            EXPECT_EQ(*bytes, expected_bytes()) << c.path;
+        } else {
+            ASSERT_FALSE(bytes.has_value()) << c.path;
+            EXPECT_EQ(bytes.error().message, c.refusal) << c.path;
+        }
+    }
+    // An announced length that is true is reached without room to spare.
+    auto announced = download_update(record_for("/update.bin"), *http, {}, {});
+    ASSERT_TRUE(announced.has_value()) << announced.error().message;
+    EXPECT_EQ(announced->capacity(), size);
 }

@@ -82,6 +82,22 @@ TEST(Manifest, ReportsEachInvalidManifest)
         "the `url` field was not set on the updater response");
 }
 
+TEST(Manifest, NestingOfIgnoredMembersIsBounded)
+{
+    auto with_extra = [](std::size_t depth) {
+        return R"({"version": "1.4.0", "url": "https://dl.example/f", "signature": "S", "extra": )" + std::string(depth, '[')
+            + std::string(depth, ']') + "}";
+    };
+    auto within = read_manifest_text(with_extra(31));
+    EXPECT_TRUE(within.has_value()) << within.error().message;
+    for (std::size_t depth : { 32, 100000 }) {
+        auto beyond = read_manifest_text(with_extra(depth));
+        ASSERT_FALSE(beyond.has_value()) << depth;
+        EXPECT_EQ(beyond.error().message, "the JSON text nests deeper than 32 levels") << depth;
+    }
+    EXPECT_EQ(read_manifest_text(R"({"version": "1.4.0",)").error().message, "the response body is not JSON");
+}
+
 TEST(Manifest, ChoosesThePlatformEntryByKeyOrder)
 {
     auto windows_keys = platform_keys("windows", "x86_64", install::InstallerKind::Nsis);

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
@@ -86,6 +87,52 @@ TEST_F(DurableFileTest, KillDuringManySavesAlwaysLeavesAValidFile)
         EXPECT_TRUE(text == contents[0] || text == contents[1]) << "round " << round << ": " << text.size() << " bytes";
         EXPECT_TRUE(read_window_state_file(text)) << "round " << round;
     }
+}
+
+// A killed save leaves its temporary file behind; the next save removes it once no save could
+// still be writing it, and touches nothing else in the folder.
+TEST_F(DurableFileTest, TheNextSaveRemovesStaleTemporaryFilesOnly)
+{
+    auto const long_ago = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    auto make = [&](std::string const& name, bool old) {
+        std::ofstream(folder / name) << "{\"principal\": ";
+        if (old)
+            std::filesystem::last_write_time(folder / name, long_ago);
+    };
+    make("..window-state.json.Ab3xZ9", true);
+    make("..window-state.json.q1W2e3", true);
+    make("..window-state.json.fresh1", false);
+    make("..window-state.json.toolong1", true);
+    make("..other.json.Ab3xZ9", true);
+    make(".window-state.json.bak", true);
+    std::filesystem::create_directory(folder / "..window-state.json.folder");
+    std::filesystem::last_write_time(folder / "..window-state.json.folder", long_ago);
+
+    ASSERT_TRUE(platform::write_file_durably(file, "{}"));
+    std::set<std::string> left;
+    for (auto const& entry : std::filesystem::directory_iterator(folder))
+        left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string> { ".window-state.json", "..window-state.json.fresh1", "..window-state.json.toolong1",
+                        "..other.json.Ab3xZ9", ".window-state.json.bak", "..window-state.json.folder" }));
+}
+
+TEST_F(DurableFileTest, ReadsOnlyARegularFileWithinTheLimit)
+{
+    std::ofstream(file) << "0123456789";
+    EXPECT_EQ(platform::read_regular_file(file, 10).value(), "0123456789");
+    EXPECT_FALSE(platform::read_regular_file(file, 9));
+    EXPECT_EQ(platform::read_regular_file(file, 1 << 20).value(), "0123456789");
+    std::ofstream(folder / "empty");
+    EXPECT_EQ(platform::read_regular_file(folder / "empty", 10).value(), "");
+
+    // A file whose reported size is 0 is still read by its content, up to the limit.
+    EXPECT_FALSE(platform::read_regular_file("/proc/self/status", 16));
+    EXPECT_TRUE(platform::read_regular_file("/proc/self/status", 1 << 20));
+
+    std::filesystem::create_symlink(file, folder / "link");
+    EXPECT_EQ(platform::read_regular_file(folder / "link", 10).value(), "0123456789");
+    for (auto const& path : { folder / "missing", folder, std::filesystem::path("/dev/zero"), std::filesystem::path("/dev/null") })
+        EXPECT_FALSE(platform::read_regular_file(path, 1 << 20)) << path;
 }
 
 }

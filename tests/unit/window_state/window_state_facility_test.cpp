@@ -6,7 +6,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
+#include <future>
+#include <sys/stat.h>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -102,6 +106,42 @@ TEST_F(WindowStateFacilityTest, MalformedFileIsIgnoredAndReplacedAtTheNormalEnd)
     app.run({});
     EXPECT_THAT(backend->windows.at(0)->log, ElementsAre("show", "focus"));
     EXPECT_TRUE(read_window_state_file(read()));
+}
+
+// What is no regular file counts as no file, without waiting and without reading without end.
+TEST_F(WindowStateFacilityTest, AFifoOrADeviceAsTheStateFileCountsAsNoFile)
+{
+    std::filesystem::create_directories(file.parent_path());
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    auto started = std::async(std::launch::async, [&] { return build(); });
+    if (started.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "the start waits for a writer of the FIFO";
+        // Lets the blocked open go on, so that the test can end.
+        ::close(::open(file.c_str(), O_WRONLY | O_NONBLOCK));
+    }
+    auto app = started.get();
+    EXPECT_TRUE(backend->windows.empty() || backend->windows.at(0)->log.empty());
+    std::filesystem::remove(file);
+
+    std::filesystem::create_symlink("/dev/zero", file);
+    auto zero = build();
+    zero.run({});
+    EXPECT_THAT(backend->windows.at(0)->log, ElementsAre("show", "focus"));
+}
+
+// A state file is a few hundred bytes: one past the limit is no state file, even a valid one.
+TEST_F(WindowStateFacilityTest, AFileBeyondTheSizeLimitCountsAsNoFile)
+{
+    auto const saved = write_window_state_file({ { "principal", { 1000, 700, 120, 80, 0, 0, false, true, true, false } } });
+    write(saved + std::string(max_state_file_size - saved.size(), ' '));
+    auto at_limit = build();
+    at_limit.run({});
+    EXPECT_THAT(backend->windows.at(0)->log, ElementsAre("decorations:on", "position:120,80", "size:1000x700", "fullscreen:off", "show", "focus"));
+
+    write(saved + std::string(max_state_file_size - saved.size() + 1, ' '));
+    auto beyond = build();
+    beyond.run({});
+    EXPECT_THAT(backend->windows.at(0)->log, ElementsAre("show", "focus"));
 }
 
 TEST_F(WindowStateFacilityTest, CommandsSaveAndRestoreWithTheirFlagsAndNameAMissingWindow)

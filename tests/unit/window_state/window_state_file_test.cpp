@@ -37,6 +37,11 @@ TEST(WindowStateFileWriter, SeparatesLabelsAndEscapesThem)
     auto read = read_window_state_file(text);
     ASSERT_TRUE(read);
     EXPECT_EQ(*read, states);
+
+    // Bytes that are not UTF-8 would make the whole file unreadable: they are written as U+FFFD.
+    auto lossy = read_window_state_file(write_window_state_file({ { "c\xff", {} } }));
+    ASSERT_TRUE(lossy);
+    EXPECT_TRUE(lossy->contains("c\xEF\xBF\xBD"));
 }
 
 std::string record(std::string members) { return R"({"principal": {)" + members + "}}"; }
@@ -96,7 +101,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, WindowStateFileReader,
         ReadCase { "TopLevelArray", "[]", false },
         ReadCase { "Empty", "", false },
         ReadCase { "Truncated", std::string(principal_file).substr(0, 60), false },
-        ReadCase { "TrailingComma", record(all_members + ","), false }),
+        ReadCase { "TrailingComma", record(all_members + ","), false },
+        // An unknown member may nest, within reason: the file's nesting is bounded like any outside JSON.
+        ReadCase { "NestedExtraWithinTheBound", record(all_members + R"(, "extra": )" + std::string(30, '[') + std::string(30, ']')), true },
+        ReadCase { "NestedExtraBeyondTheBound", record(all_members + R"(, "extra": )" + std::string(31, '[') + std::string(31, ']')), false },
+        ReadCase { "DeeplyNestedExtra", record(all_members + R"(, "extra": )" + std::string(200'000, '[') + std::string(200'000, ']')), false }),
     [](auto const& info) { return std::string(info.param.name); });
 
 TEST(WindowStateFileReaderEdges, ReadsTheEdgesAndAnEmptyObject)

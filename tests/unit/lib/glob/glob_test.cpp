@@ -67,11 +67,17 @@ INSTANTIATE_TEST_SUITE_P(Table, GlobMatch,
         MatchCase { "[0-9][0-9]", "42", true },
         MatchCase { "[0-9][0-9]", "4", false },
         MatchCase { "ventana-[0-9]*", "ventana-7-bis", true },
-        MatchCase { "*a", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab", false }));
+        MatchCase { "*a", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab", false },
+        MatchCase { "?", "\xC3\xB1", true },
+        // An overlong "/" and a lone continuation byte are bytes, never the characters they imitate.
+        MatchCase { "/", "\xC0\xAF", false },
+        MatchCase { "??", "\xC0\xAF", true },
+        MatchCase { "[!/]", "\x80", true },
+        MatchCase { "a*", "a\xE2\x82", true }));
 
 TEST(Glob, RefusesMalformedPatterns)
 {
-    for (char const* pattern : { "[", "[abc", "[!", "[]", "[!]", "a[b-", "[z-a]" }) {
+    for (char const* pattern : { "[", "[abc", "[!", "[]", "[!]", "a[b-", "[z-a]", "principal\xFF" }) {
         auto glob = velka::Glob::create(pattern);
         EXPECT_FALSE(glob) << pattern;
     }

@@ -116,3 +116,61 @@ TEST(AppCoreDeathTest, AFailingSetupStepEndsTheProgramWithItsMessage)
     EXPECT_EXIT(run_failing_setup(), ::testing::ExitedWithCode(101),
         "^Failed to setup app: error encountered during setup hook: the main window could not be created\n$");
 }
+
+TEST(AppCore, TheSessionsEndEndsTheRunLikeAQuitAndTheExitEventSaysSo)
+{
+    for (bool session_end : { false, true }) {
+        SCOPED_TRACE(session_end ? "session end" : "quit");
+        std::vector<std::string> journal;
+        auto backend = std::make_unique<platform::testing::RecordingBackend>();
+        auto* recording = backend.get();
+        Builder builder("key");
+        builder.add_facility(Facility { .name = "window-state", .on_run_event = [&](App&, RunEvent const& event) {
+            if (event.kind == RunEventKind::Exit)
+                journal.push_back(event.cause == ExitCause::SessionEnd ? "facility:exit:session" : "facility:exit:program");
+        } });
+        auto app = std::move(builder).build(test_context(), std::move(backend));
+        ASSERT_TRUE(app);
+        app->add_cleanup_hook([&] { journal.push_back("cleanup"); });
+        recording->post([&, handle = *app] {
+            if (session_end)
+                recording->delegate->on_session_end();
+            else
+                handle.exit(0);
+        });
+        int exit_code = app->run([&](App&, RunEvent const& event) {
+            if (event.kind == RunEventKind::Exit)
+                journal.push_back(event.cause == ExitCause::SessionEnd ? "program:exit:session" : "program:exit:program");
+        });
+        EXPECT_EQ(exit_code, 0);
+        std::string const cause = session_end ? "session" : "program";
+        EXPECT_EQ(journal, (std::vector<std::string> { "facility:exit:" + cause, "program:exit:" + cause, "cleanup" }));
+    }
+}
+
+TEST(AppCore, TheEnginesOwnNotificationsAreOfferedToTheFacilitiesInOrderUntilOneShowsIt)
+{
+    std::vector<std::string> offered;
+    auto offering = [&](std::string name, bool shows) {
+        return Facility { .name = name, .on_web_notification = [&offered, name, shows](App&, WebNotification const& notification) {
+            offered.push_back(name + ":" + notification.title);
+            return shows;
+        } };
+    };
+    auto backend = std::make_unique<platform::testing::RecordingBackend>();
+    auto* recording = backend.get();
+    Builder builder("key");
+    builder.add_facility(offering("first", false));
+    builder.add_facility(offering("notification", true));
+    builder.add_facility(offering("last", true));
+    auto app = std::move(builder).build(test_context(), std::move(backend));
+    ASSERT_TRUE(app);
+    bool shown = false;
+    recording->post([&, handle = *app] {
+        shown = recording->delegate->on_web_notification(WebNotification { .title = "Hola" });
+        handle.exit(0);
+    });
+    app->run({});
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(offered, (std::vector<std::string> { "first:Hola", "notification:Hola" }));
+}

@@ -41,6 +41,13 @@ TEST(DownloadName, CutsALongNameKeepingItsExtensionAndWholeCharacters)
 
     auto const without_extension = safe_download_name(std::string(300, 'x'));
     EXPECT_EQ(without_extension, std::string(200, 'x'));
+
+    // Stray continuation bytes are cut like any other text: the stem never vanishes and the name
+    // never starts with the extension's dot.
+    auto const stray = safe_download_name("a" + std::string(200, '\x80') + ".bashrc");
+    EXPECT_EQ(stray, "a" + std::string(192, '\x80') + ".bashrc");
+    auto const cut_before_a_dot = safe_download_name(std::string(199, 'x') + "." + std::string(150, 'y'));
+    EXPECT_EQ(cut_before_a_dot, std::string(199, 'x'));
 }
 
 TEST(DownloadName, NumbersGoBeforeTheExtension)

@@ -188,6 +188,19 @@ TEST_F(Install, EveryFailureIsReturnedAndLeavesNoFolder)
     }
 }
 
+TEST_F(Install, ArchiveBeyondItsLimitsLeavesNoFolder)
+{
+    auto limited = environment();
+    limited.archive_limits = { 1000, 10 };
+    auto bomb = make_zip({ { "setup.exe", "MZ setup" }, { "padding.bin", std::string(100000, '\0') } });
+    RecordingLauncher launcher(events);
+    auto result = install(request, bomb, launcher, limited);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message, "the archive unpacks to more than 1000 bytes, at entry padding.bin");
+    EXPECT_EQ(events, (std::vector<std::string> { "verify" }));
+    EXPECT_TRUE(scratch.is_empty());
+}
+
 TEST_F(Install, MissingTemporaryDirectoryFails)
 {
     auto setup = bytes_of("MZ setup"s);

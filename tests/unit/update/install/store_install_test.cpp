@@ -1,4 +1,3 @@
-#include "update/install/lower_case.h"
 #include "update/install/store_install.h"
 
 #include <gtest/gtest.h>
@@ -9,25 +8,6 @@
 #include <vector>
 
 using namespace velka::update::install;
-
-TEST(LowerCase, FullUnicodeLowerCasing)
-{
-    std::vector<std::pair<std::string, std::string>> const cases {
-        { "C:\\Program Files\\WindowsApps", "c:\\program files\\windowsapps" },
-        { "\xC3\x80\xC3\x89\xC3\x8E\xC3\x91\xC3\x9E \xC3\x9F\xC3\xBF", "\xC3\xA0\xC3\xA9\xC3\xAE\xC3\xB1\xC3\xBE \xC3\x9F\xC3\xBF" },
-        { "\xC4\x80\xC5\xB8\xC5\xBD\xC7\x84", "\xC4\x81\xC3\xBF\xC5\xBE\xC7\x86" },
-        { "\xCE\x91\xCE\x92\xCE\xA3\xCE\x86\xCF\x8F", "\xCE\xB1\xCE\xB2\xCF\x83\xCE\xAC\xCF\x97" },
-        { "\xD0\x81\xD0\x96\xD0\xAF\xD1\xA0\xD3\x80", "\xD1\x91\xD0\xB6\xD1\x8F\xD1\xA1\xD3\x8F" },
-        { "\xD4\xB1\xE1\x82\xA0\xE2\x84\xAA\xEF\xBC\xA1\xF0\x90\x90\x80", "\xD5\xA1\xE2\xB4\x80k\xEF\xBD\x81\xF0\x90\x90\xA8" },
-        { "\xC4\xB0", "i\xCC\x87" },
-        { "A\xFF" "B\xC3", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" },
-        { "\xE2\x82" "A", "\xEF\xBF\xBD\xEF\xBF\xBD" "a" },
-        // An overlong form and a surrogate: each of their bytes becomes a replacement character.
-        { "\xC0\xAF\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" },
-    };
-    for (auto const& [text, lowered] : cases)
-        EXPECT_EQ(to_lower_utf8(text), lowered) << text;
-}
 
 TEST(StoreInstall, WindowsStoreFolderBetweenBackslashes)
 {
@@ -41,7 +21,12 @@ TEST(StoreInstall, WindowsStoreFolderBetweenBackslashes)
         { "C:\\WindowsApps.old\\VELKA.exe", false },
         { "C:\\Program Files\\WindowsApps", false },
         { "/opt/WindowsApps/velka", false },
+        // Capital I with a dot lower-cases to i and a combining dot, which breaks the word; the
+        // Kelvin sign lower-cases to k; full-width letters stay full-width.
         { "C:\\W\xC4\xB0NDOWSAPPS\\VELKA.exe", false },
+        { "C:\\\xE2\x84\xAA\\WindowsApps\\VELKA.exe", true },
+        { "C:\\\xEF\xBC\xB7indowsApps\\VELKA.exe", false },
+        { "C:\\\xC0\\WindowsApps\\\xED\xA0\x80.exe", true },
         { "C:\\Program Files\\VELKA\\VELKA.exe", false },
     };
     for (auto const& [path, store] : cases)

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -25,6 +27,29 @@ std::string content_of(std::filesystem::path const& path)
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
+}
+
+// Makes every entry claim an uncompressed size it does not have, in its local header and in the
+// central directory, as a crafted archive would.
+std::vector<std::uint8_t> with_understated_sizes(std::vector<std::uint8_t> zip, std::uint32_t claimed)
+{
+    auto const local = std::array<std::uint8_t, 4> { 0x50, 0x4B, 0x03, 0x04 };
+    auto const central = std::array<std::uint8_t, 4> { 0x50, 0x4B, 0x01, 0x02 };
+    for (std::size_t i = 0; i + 28 <= zip.size(); ++i) {
+        if (std::equal(local.begin(), local.end(), zip.begin() + static_cast<long>(i)))
+            std::memcpy(&zip[i + 22], &claimed, sizeof claimed);
+        else if (std::equal(central.begin(), central.end(), zip.begin() + static_cast<long>(i)))
+            std::memcpy(&zip[i + 24], &claimed, sizeof claimed);
+    }
+    return zip;
+}
+
+std::vector<ZipEntry> files(std::size_t count, std::size_t size)
+{
+    std::vector<ZipEntry> entries;
+    for (std::size_t i = 0; i < count; ++i)
+        entries.push_back({ "file" + std::to_string(i) + ".bin", std::string(size, 'x') });
+    return entries;
 }
 
 }
@@ -127,6 +152,40 @@ TEST(ZipArchive, RefusesEntriesThatLeaveTheFolderAndDamagedArchives)
     }
     EXPECT_TRUE(outside.is_empty());
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::temp_directory_path() / "escaped.exe"));
+}
+
+TEST(ZipArchive, StaysWithinItsLimits)
+{
+    ArchiveLimits const limits { 1000, 4 };
+    struct LimitCase {
+        char const* name;
+        std::vector<std::uint8_t> zip;
+        bool accepted;
+    };
+    std::vector<LimitCase> const cases {
+        { "one entry at the size limit", make_zip(files(1, 1000)), true },
+        { "one entry above the size limit", make_zip(files(1, 1001)), false },
+        { "entries above the size limit together", make_zip(files(2, 501)), false },
+        { "as many entries as allowed", make_zip({ { "sub/", "", Type::Folder }, { "sub/a", "a" }, { "b", "b" }, { "l", "b", Type::Link } }),
+            true },
+        { "one entry too many", make_zip({ { "sub/", "", Type::Folder }, { "sub/a", "a" }, { "b", "b" }, { "c", "c" }, { "d", "d" } }),
+            false },
+        // The sizes that the archive states pass; the data that comes out does not.
+        { "compressed entry that understates its size", with_understated_sizes(make_zip(files(1, 1 << 20)), 10), false },
+    };
+    for (auto const& c : cases) {
+        ScratchFolder folder;
+        EXPECT_EQ(static_cast<bool>(extract_zip(c.zip, folder.path(), limits)), c.accepted) << c.name;
+        EXPECT_EQ(static_cast<bool>(list_zip(c.zip, limits)), c.accepted) << c.name;
+    }
+
+    ScratchFolder folder;
+    auto refused = extract_zip(with_understated_sizes(make_zip(files(1, 1 << 20)), 10), folder.path(), limits);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "the archive unpacks to more than 1000 bytes, at entry file0.bin");
+    // Extraction stops at the block that crosses the limit: what was written stays below it.
+    auto written = folder.path() / "file0.bin";
+    EXPECT_LE(std::filesystem::exists(written) ? std::filesystem::file_size(written) : 0, 1000u);
 }
 
 TEST(InstallerSearch, OnlyTopLevelEntriesWithExactLowerCaseExtensions)

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "lib/result/result.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace velka::utf8 {
+
+inline constexpr char32_t replacement_character = 0xFFFD;
+
+// One step of decoding: a well-formed sequence and its code point, or the maximal subpart of an
+// ill-formed one (the longest prefix of a sequence that could still have become well-formed, at
+// least one byte), which stands for one U+FFFD. Overlong forms, surrogates and code points above
+// U+10FFFF are ill-formed. Counting ill-formed input this way is what the WHATWG decoder and
+// Unicode's "best practice" do, so every decoder agrees on how many replacements a text gets.
+struct Sequence {
+    char32_t code_point;
+    std::size_t length;
+    bool well_formed;
+};
+
+// The sequence that starts at the offset; the offset must lie inside the bytes.
+Sequence next_sequence(std::string_view bytes, std::size_t offset);
+
+// Lossy decoding: every maximal ill-formed subpart becomes U+FFFD.
+std::u32string decode_lossy(std::string_view bytes);
+// The same, written back as UTF-8: the bytes made into valid text.
+std::string to_valid_utf8(std::string_view bytes);
+
+// Strict decoding: ill-formed input is an error.
+Result<std::u32string> decode_strict(std::string_view bytes);
+
+void append(std::string& out, char32_t code_point);
+std::string encode(std::u32string_view code_points);
+
+}
