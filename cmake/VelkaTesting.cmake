@@ -20,19 +20,19 @@ if(WIN32)
     ${CMAKE_SOURCE_DIR}/tests/windows/wine-run.sh ${VELKA_WINE_TEMPLATE} ${VELKA_WINE_PREFIX})
 
   # Tests that stay on the build machine, and why:
-  #   assets_test                  its fixtures are made by the build step's generator (an HTML
-  #                                parser and the Brotli encoder), which runs on the build machine
+  #   tests that link the build step's generators (velka_asset_gen_core, velka_acl_gen_core: an
+  #                                HTML parser, the Brotli encoder, the capability files), which
+  #                                run on the build machine only: assets_test, access_test
   #   linux_instance_channel_test  the Linux backend's D-Bus hand-off (fork, a session bus)
   #   minisign_test, update_https_test  sign with the minisign tool and serve over HTTPS from
   #                                POSIX child processes; Wine's Schannel would also accept the
   #                                unknown certificate that Windows refuses
   # and parts of others:
-  #   resolve_test.cpp             the access rules' generator (build machine only)
   #   durable_file_test.cpp        kills a child process (fork) in the middle of saves
   #   store_install_test.cpp       sets the Linux sandboxes' variables with setenv
-  set(velka_build_machine_tests assets_test linux_instance_channel_test minisign_test update_https_test)
-  set(velka_build_machine_sources resolve_test.cpp durable_file_test.cpp store_install_test.cpp)
-  set(velka_build_machine_libs velka_acl_gen_core)
+  set(velka_build_machine_tests linux_instance_channel_test minisign_test update_https_test)
+  set(velka_build_machine_sources durable_file_test.cpp store_install_test.cpp)
+  set(velka_build_machine_libs velka_asset_gen_core velka_acl_gen_core)
   # and single cases:
   #   ZipArchive.ExtractsAGoodArchiveAndFindsItsInstaller  reads the extracted link back with
   #                                std::filesystem::read_symlink, which mingw's library lacks
@@ -55,11 +55,13 @@ endif()
 # under the label "unit" so that the sanitizer run can select the unit tests alone.
 function(velka_unit_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  if(name IN_LIST velka_build_machine_tests)
-    return()
-  endif()
   list(REMOVE_ITEM ARG_SOURCES ${velka_build_machine_sources})
-  list(REMOVE_ITEM ARG_LIBS ${velka_build_machine_libs})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE VELKA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  # A test that cannot run in this build stays a target (its folder may still set its properties),
+  # outside the default build and with no tests registered.
+  set(reason "")
   # Until the Windows backend exists, the tests that need it wait: those that name a target this
   # build lacks (the program's top links the backend), and those whose libraries take services
   # from it (the window state's durable writes).
@@ -69,13 +71,22 @@ function(velka_unit_test name)
   endif()
   foreach(lib IN LISTS needs)
     if(WIN32 AND lib MATCHES "^velka_" AND NOT TARGET ${lib})
-      message(STATUS "VELKA: ${name} is not built: this build has no ${lib}")
-      return()
+      set(reason "this build has no ${lib}")
     endif()
   endforeach()
-  add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${name} PRIVATE VELKA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  if(name IN_LIST velka_build_machine_tests)
+    set(reason "it runs on the build machine only")
+  endif()
+  foreach(lib IN LISTS velka_build_machine_libs)
+    if(lib IN_LIST ARG_LIBS)
+      set(reason "it links ${lib}, which runs on the build machine only")
+    endif()
+  endforeach()
+  if(reason)
+    message(STATUS "VELKA: ${name} does not run in this build: ${reason}")
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+    return()
+  endif()
   gtest_discover_tests(${name} ${velka_discovery_options} PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)
   add_dependencies(velka_unit_tests ${name})
 endfunction()
