@@ -30,8 +30,9 @@ if(WIN32)
   # and parts of others:
   #   durable_file_test.cpp        kills a child process (fork) in the middle of saves
   #   store_install_test.cpp       sets the Linux sandboxes' variables with setenv
+  #   window_state_facility_test.cpp  makes a FIFO (mkfifo) to show that only regular files are read
   set(velka_build_machine_tests linux_instance_channel_test minisign_test update_https_test)
-  set(velka_build_machine_sources durable_file_test.cpp store_install_test.cpp)
+  set(velka_build_machine_sources durable_file_test.cpp store_install_test.cpp window_state_facility_test.cpp)
   set(velka_build_machine_libs velka_asset_gen_core velka_acl_gen_core)
   # and single cases:
   #   ZipArchive.ExtractsAGoodArchiveAndFindsItsInstaller  reads the extracted link back with
