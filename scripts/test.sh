@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds VELKA and runs every test: unit tests, page tests in Chromium, end-to-end tests of the real
 # program under Xvfb against the local demo service and the package test, all on one build with
-# AddressSanitizer and UndefinedBehaviorSanitizer; then the portability build with mingw-w64, and a
-# short run of every fuzz target. Usage: bash scripts/test.sh   (as root, or with sudo available)
+# AddressSanitizer and UndefinedBehaviorSanitizer; then the Windows cross build with mingw-w64, its
+# unit tests and installers under Wine, and a short run of every fuzz target.
+# Usage: bash scripts/test.sh   (as root, or with sudo available)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -36,9 +37,19 @@ cmake --build build-test -j "$jobs"
 step "unit, page, end-to-end and package tests"
 (cd build-test && UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$jobs")
 
-step "portability: the code outside platform/linux compiles with mingw-w64"
-cmake -S . -B build-mingw -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
+step "Windows: dependencies (built once, cached outside the clone)"
+windows_deps=$(bash scripts/install-windows-deps.sh | tail -n 1)
+
+step "Windows: cross build with mingw-w64 (the code outside platform/linux, the unit tests, the installers)"
+cmake -S . -B build-mingw -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DVELKA_WINDOWS_DEPS="$windows_deps" >/dev/null
 cmake --build build-mingw -j "$jobs"
+
+step "Windows: unit tests under Wine"
+(cd build-mingw && ctest -L unit -j "$jobs" --output-on-failure)
+
+step "Windows: the installers under Wine"
+(cd build-mingw && ctest -L windows -j "$jobs" --output-on-failure)
 
 step "fuzz targets: build with clang and run each briefly"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DVELKA_FUZZ=ON -DVELKA_BUILD_TESTS=OFF >/dev/null

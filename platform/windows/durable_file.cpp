@@ -1,9 +1,11 @@
 #include "platform/durable_file.h"
+#include "platform/backend/bounded_read.h"
 #include "platform/windows/system_error.h"
 #include "platform/windows/wide_text.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 
 namespace velka::platform {
@@ -66,6 +68,32 @@ Result<> write_file_durably(std::filesystem::path const& path, std::string_view 
         return replaced;
     }
     return {};
+}
+
+Result<std::string> read_regular_file(std::filesystem::path const& path, std::size_t max_size)
+{
+    // Shared for writing and deleting: a save of another process may replace the file meanwhile.
+    // A folder does not open without FILE_FLAG_BACKUP_SEMANTICS; a busy pipe fails at once.
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return system_failure("cannot open " + path_text(path), GetLastError());
+    // Pipes and character devices (NUL, CON, COM1) are not disk files.
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        return failure(path_text(path) + " is not a regular file");
+    }
+    auto bytes = read_at_most(
+        [file, &path](char* buffer, std::size_t capacity) -> Result<std::size_t> {
+            DWORD count = 0;
+            DWORD const wanted = static_cast<DWORD>(std::min<std::size_t>(capacity, MAXDWORD));
+            if (!ReadFile(file, buffer, wanted, &count, nullptr))
+                return system_failure("cannot read " + path_text(path), GetLastError());
+            return static_cast<std::size_t>(count);
+        },
+        max_size);
+    CloseHandle(file);
+    return bytes;
 }
 
 }

@@ -108,9 +108,9 @@ static std::filesystem::path known_folder(KNOWNFOLDERID const& id)
     return folder;
 }
 
-std::string WindowsBackend::transport_script() const
+std::string WindowsBackend::page_channel_script() const
 {
-    return scripts::transport_js;
+    return scripts::page_channel_js;
 }
 
 std::filesystem::path WindowsBackend::user_folder(UserFolder folder, std::string const& app_id) const
@@ -265,6 +265,7 @@ int WindowsBackend::run(BackendDelegate& delegate)
     }
     // The quit is spent: a later run (tests run the loop several times) runs until its own.
     m_quit_requested = false;
+    m_session_ending = false;
     m_delegate = nullptr;
     return m_exit_code;
 }
@@ -286,6 +287,14 @@ Result<std::unique_ptr<Window>> WindowsBackend::create_window(WindowAttributes c
     auto window = TRY(WindowsWindow::create(*this, attributes, setup));
     m_windows.push_back(window.get());
     return std::unique_ptr<Window>(std::move(window));
+}
+
+void WindowsBackend::end_session()
+{
+    if (m_session_ending || !m_delegate)
+        return;
+    m_session_ending = true;
+    m_delegate->on_session_end();
 }
 
 void WindowsBackend::forget_window(WindowsWindow* window)

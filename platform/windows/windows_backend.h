@@ -8,7 +8,8 @@
 // - windows of per-monitor DPI awareness v2: client size at the monitor's scale, centring in the
 //   primary monitor's work area, minimum and maximum size (WM_GETMINMAXINFO), the icon group
 //   32512, the window operations and queries of platform/window.h, fullscreen over the monitor;
-//   moves, resizes, close requests and the end of a window reported to the delegate;
+//   moves, resizes, close requests and the end of a window reported to the delegate, and the
+//   end of the logon session (WM_ENDSESSION);
 // - the application menu as a native menu bar on every window, with its accelerator table,
 //   accelerators also while the web view has the keyboard focus (AcceleratorKeyPressed), the
 //   edit items as synthetic Control keystrokes (SendInput);
@@ -16,15 +17,16 @@
 //   taskbar restarts ("TaskbarCreated");
 // - the web view (WebView2Loader.dll loaded at run time): the profile folder, the app scheme
 //   answered through WebResourceRequested on http://<scheme>.localhost, page scripts at document
-//   creation in the top frame only, the page transport through WebMessageReceived and
-//   PostWebMessageAsString, script evaluation, the current address; the missing-runtime task
-//   dialog;
+//   creation in the top frame only, the page channel (chrome.webview.postMessage to
+//   WebMessageReceived, the replies by PostWebMessageAsString), script evaluation, the current
+//   address; the missing-runtime task dialog;
 // - the single-instance channel (named mutex, message window, WM_COPYDATA);
 // - desktop notifications as balloons of the tray icon (NIF_INFO), a click on one being the
 //   "default" action;
 // - monitors (EnumDisplayMonitors), known folders, the default icon from the icon group,
 //   opening addresses (ShellExecuteExW), starting installers (ShellExecuteW), the durable file
-//   write, the process's path and command line, threads with a chosen stack, and libsodium's
+//   write and the bounded read, the process's path and command line, threads with a chosen
+//   stack, and libsodium's
 //   random source (ProcessPrng, else BCryptGenRandom).
 //
 // What it leaves out:
@@ -67,7 +69,7 @@ public:
 
     std::string platform_name() const override { return "windows"; }
     std::string app_origin(std::string const& scheme) const override { return "http://" + scheme + ".localhost"; }
-    std::string transport_script() const override;
+    std::string page_channel_script() const override;
     std::filesystem::path user_folder(UserFolder, std::string const& app_id) const override;
     std::optional<Image> load_default_icon(std::span<std::uint8_t const> embedded_png) const override;
 
@@ -98,6 +100,9 @@ public:
     // The application menu's command for a key pressed with the modifiers held.
     std::optional<UINT> accelerator_command(unsigned modifiers, UINT virtual_key) const;
 
+    // The logon session ends (WM_ENDSESSION): the delegate hears it once in a run.
+    void end_session();
+
     void forget_window(WindowsWindow*);
     WindowsTray* first_tray() const;
 
@@ -118,6 +123,7 @@ private:
     int m_exit_code { 0 };
     bool m_loop_running { false };
     bool m_quit_requested { false };
+    bool m_session_ending { false };
 
     std::mutex m_posted_work_lock;
     std::deque<std::function<void()>> m_posted_work;

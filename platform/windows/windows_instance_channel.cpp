@@ -1,16 +1,11 @@
 #include "platform/windows/windows_instance_channel.h"
+#include "platform/instance_names.h"
 #include "platform/windows/system_error.h"
 #include "platform/windows/wide_text.h"
 
 #include <limits>
 
 namespace velka::platform::windows_backend {
-
-InstanceObjectNames instance_object_names(std::string const& app_id)
-{
-    std::wstring const id = widen(app_id);
-    return { id + L"-sim", id + L"-sic", id + L"-siw" };
-}
 
 // What the message window holds from its creation to its destruction.
 struct ReceiverRecord {
@@ -31,9 +26,12 @@ WindowsInstanceChannel::~WindowsInstanceChannel()
 
 Result<InstanceRole> WindowsInstanceChannel::claim(std::string const& app_id)
 {
-    m_names = instance_object_names(app_id);
+    auto const names = instance_names(app_id);
+    m_mutex_name = widen(names.mutex);
+    m_class_name = widen(names.window_class);
+    m_title = widen(names.window_title);
     // No "Global\" or "Local\" prefix: the session's own namespace.
-    m_mutex = CreateMutexW(nullptr, TRUE, m_names.mutex.c_str());
+    m_mutex = CreateMutexW(nullptr, TRUE, m_mutex_name.c_str());
     DWORD const error = GetLastError();
     if (error == ERROR_ALREADY_EXISTS)
         return InstanceRole::Later;
@@ -72,11 +70,11 @@ Result<> WindowsInstanceChannel::listen(HandoffReceiver receiver)
     WNDCLASSEXW window_class { .cbSize = sizeof(WNDCLASSEXW) };
     window_class.lpfnWndProc = receive;
     window_class.hInstance = m_module;
-    window_class.lpszClassName = m_names.window_class.c_str();
+    window_class.lpszClassName = m_class_name.c_str();
     RegisterClassExW(&window_class);
     auto* record = new ReceiverRecord { std::move(receiver) };
     m_window = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT,
-        m_names.window_class.c_str(), m_names.window_title.c_str(), 0, 0, 0, 0, 0, nullptr, nullptr, m_module, record);
+        m_class_name.c_str(), m_title.c_str(), 0, 0, 0, 0, 0, nullptr, nullptr, m_module, record);
     if (!m_window) {
         DWORD const error = GetLastError();
         delete record;
@@ -101,7 +99,7 @@ void WindowsInstanceChannel::release()
 
 bool WindowsInstanceChannel::find_first_instance()
 {
-    m_first_instance = FindWindowW(m_names.window_class.c_str(), m_names.window_title.c_str());
+    m_first_instance = FindWindowW(m_class_name.c_str(), m_title.c_str());
     return m_first_instance != nullptr;
 }
 

@@ -8,18 +8,8 @@
 
 namespace velka::platform::windows_backend {
 
-// The names of the single-instance objects: the application identifier unchanged followed by
-// "-sim" (mutex), "-sic" (message window class) and "-siw" (message window title), the contract
-// between every two versions of the program.
-struct InstanceObjectNames {
-    std::wstring mutex;
-    std::wstring window_class;
-    std::wstring window_title;
-};
-
-InstanceObjectNames instance_object_names(std::string const& app_id);
-
-// The instance channel of a Windows logon session: a named mutex in the session's namespace
+// The instance channel of a Windows logon session, its objects named by
+// platform/instance_names.h: a named mutex in the session's namespace
 // that the first instance creates and owns, a zero-size, never-activated message window found
 // by its class and title, and WM_COPYDATA carrying the hand-off's kind (dwData) and payload.
 class WindowsInstanceChannel final : public InstanceChannel {
@@ -39,7 +29,10 @@ private:
     static LRESULT CALLBACK receive(HWND, UINT, WPARAM, LPARAM);
 
     HINSTANCE m_module;
-    InstanceObjectNames m_names;
+    // The objects' names (platform/instance_names.h) in the system's text form.
+    std::wstring m_mutex_name;
+    std::wstring m_class_name;
+    std::wstring m_title;
     HANDLE m_mutex { nullptr };
     bool m_owns_mutex { false };
     HWND m_window { nullptr };

@@ -1,4 +1,5 @@
 #include "platform/windows/windows_notifications.h"
+#include "platform/backend/notification_sound.h"
 #include "platform/process_info.h"
 #include "platform/windows/windows_backend.h"
 #include "platform/windows/windows_tray.h"
@@ -41,7 +42,7 @@ void WindowsNotifications::show(DesktopNotification notification, ActionHandler 
             // An empty text would take the balloon away instead of showing it.
             std::string const body = notification.body.empty() ? std::string(" ") : notification.body;
             auto watcher = [outcome](WindowsTray::BalloonOutcome result) { outcome->set_value(result); };
-            if (!tray || !tray->show_balloon(notification.summary, body, !notification.sound_name, watcher))
+            if (!tray || !tray->show_balloon(notification.summary, body, toast_audio(notification.sound).silent, watcher))
                 outcome->set_value(WindowsTray::BalloonOutcome::Gone);
         });
         // A promise dropped unanswered (the loop ended first) counts as no response.

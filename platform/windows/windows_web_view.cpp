@@ -1,11 +1,11 @@
 #include "platform/windows/windows_web_view.h"
 #include "platform/windows/missing_runtime_dialog.h"
 #include "platform/windows/native_menu.h"
-#include "platform/windows/page_envelope.h"
 #include "platform/windows/system_error.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/windows_backend.h"
 #include "platform/windows/windows_window.h"
+#include "lib/origin/origin.h"
 
 #include <shlwapi.h>
 
@@ -246,6 +246,17 @@ HRESULT WebViewHost::answer_scheme_request(ICoreWebView2WebResourceRequestedEven
     return S_OK;
 }
 
+// The origin of the document that posted a message, from the address the web view names; an
+// address without one (about:blank, data:) is an opaque origin.
+static std::string sender_origin(ICoreWebView2WebMessageReceivedEventArgs* arguments)
+{
+    LPWSTR source = nullptr;
+    if (FAILED(arguments->get_Source(&source)) || !source)
+        return {};
+    auto const origin = origin_of(take_text(source));
+    return origin ? origin->serialized() : "null";
+}
+
 HRESULT WebViewHost::receive_page_message(ICoreWebView2WebMessageReceivedEventArgs* arguments)
 {
     auto* delegate = m_backend.delegate();
@@ -255,25 +266,17 @@ HRESULT WebViewHost::receive_page_message(ICoreWebView2WebMessageReceivedEventAr
     // A message that is not a text is not the transport's.
     if (FAILED(arguments->TryGetWebMessageAsString(&text)) || !text)
         return S_OK;
-    std::string const posted = take_text(text);
-    auto envelope = split_page_envelope(posted);
-    if (!envelope)
-        return S_OK;
-    LPWSTR source = nullptr;
-    std::string page_url;
-    if (SUCCEEDED(arguments->get_Source(&source)))
-        page_url = take_text(source);
 
     PageMessage message;
     message.window_label = m_label;
     message.webview_label = m_label;
-    message.page_url = std::move(page_url);
-    message.body = std::string(envelope->call);
+    message.source_origin = sender_origin(arguments);
+    message.body = take_text(text);
     std::weak_ptr<WebViewHost> weak = weak_from_this();
-    message.reply = [weak, id = envelope->reply_id](std::string framed) {
+    message.reply = [weak](std::string framed) {
         auto host = weak.lock();
         if (host && host->m_view)
-            host->m_view->PostWebMessageAsString(widen(page_answer(id, framed)).c_str());
+            host->m_view->PostWebMessageAsString(widen(framed).c_str());
     };
     delegate->on_page_message(std::move(message));
     return S_OK;

@@ -231,6 +231,11 @@ LRESULT WindowsWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam
             return 0;
         }
         break;
+    case WM_ENDSESSION:
+        // Every top-level window hears it; the backend tells the program once.
+        if (wparam)
+            m_backend.end_session();
+        return 0;
     case WM_CLOSE:
         deliver(WindowCloseRequested {});
         DestroyWindow(m_window);

@@ -18,6 +18,7 @@ struct RecordingDelegate final : BackendDelegate {
     std::vector<std::string> window_events;
     std::vector<std::string> menu_events;
     std::vector<PageMessage> page_messages;
+    int session_ends { 0 };
     std::function<void(std::string const&)> on_window_event_seen;
 
     void on_ready() override
@@ -47,6 +48,8 @@ struct RecordingDelegate final : BackendDelegate {
     void on_menu_event(std::string const& id) override { menu_events.push_back(id); }
     void on_tray_event(std::string const&, TrayEvent const&) override { }
     void on_page_message(PageMessage message) override { page_messages.push_back(std::move(message)); }
+    void on_session_end() override { ++session_ends; }
+    bool on_web_notification(WebNotification) override { return false; }
 };
 
 // The fake loader beside the test program.

@@ -1,3 +1,5 @@
+#include "platform/instance_names.h"
+#include "platform/windows/wide_text.h"
 #include "platform/windows/windows_instance_channel.h"
 
 #include <gtest/gtest.h>
@@ -13,12 +15,18 @@ std::string test_app_id(char const* name)
     return std::string("org.velka.test.") + name + "." + std::to_string(GetCurrentProcessId());
 }
 
-TEST(InstanceChannel, NamesTheObjectsAfterTheIdentifierUnchanged)
+TEST(InstanceChannel, NamesItsObjectsAsEveryVersionOfTheProgramLooksForThem)
 {
-    auto const names = instance_object_names("com.example.Velka");
-    EXPECT_EQ(names.mutex, L"com.example.Velka-sim");
-    EXPECT_EQ(names.window_class, L"com.example.Velka-sic");
-    EXPECT_EQ(names.window_title, L"com.example.Velka-siw");
+    auto const id = test_app_id("names");
+    auto const names = instance_names(id);
+    WindowsInstanceChannel first(GetModuleHandleW(nullptr));
+    ASSERT_EQ(first.claim(id).value(), InstanceRole::First);
+    ASSERT_TRUE(first.listen([](std::uint32_t, std::span<std::uint8_t const>) { return 1u; }));
+    HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, widen(names.mutex).c_str());
+    EXPECT_NE(mutex, nullptr);
+    if (mutex)
+        CloseHandle(mutex);
+    EXPECT_NE(FindWindowW(widen(names.window_class).c_str(), widen(names.window_title).c_str()), nullptr);
 }
 
 TEST(InstanceChannel, TheFirstHoldsTheMutexAndALaterLaunchHandsOverThroughItsWindow)

@@ -1,5 +1,4 @@
 #include "platform/durable_file.h"
-#include "platform/windows/page_envelope.h"
 #include "platform/windows/wide_text.h"
 
 #include <gtest/gtest.h>
@@ -27,21 +26,6 @@ TEST(WideText, SplitsACommandLineByTheSystemsRules)
     auto const arguments = split_command_line(L"C:\\p\\velka.exe A \"B with blanks\" \"C:\\x y\\\\\"");
     std::vector<std::string> const expected { "C:\\p\\velka.exe", "A", "B with blanks", "C:\\x y\\" };
     EXPECT_EQ(arguments, expected);
-}
-
-TEST(PageEnvelope, TakesTheReplyIdAndLeavesTheCallText)
-{
-    auto envelope = split_page_envelope("4294967295 {\"cmd\":\"x\"}");
-    ASSERT_TRUE(envelope);
-    EXPECT_EQ(envelope->reply_id, 4294967295u);
-    EXPECT_EQ(envelope->call, "{\"cmd\":\"x\"}");
-    EXPECT_EQ(split_page_envelope("0 ")->call, "");
-
-    for (char const* refused : { "", " {}", "{}", "4294967296 {}", "-1 {}", "+1 {}", "01 {}", "12345678901 {}", "1a {}" }) {
-        SCOPED_TRACE(refused);
-        EXPECT_FALSE(split_page_envelope(refused));
-    }
-    EXPECT_EQ(page_answer(7, "{\"ok\":true,\"json\":null}"), "[7,{\"ok\":true,\"json\":null}]");
 }
 
 class DurableFile : public ::testing::Test {

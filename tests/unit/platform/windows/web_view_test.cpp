@@ -1,5 +1,4 @@
 #include "backend_fixture.h"
-#include "platform/windows/page_envelope.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/windows_web_view.h"
 
@@ -67,22 +66,38 @@ TEST_F(WebView, AnswersAppSchemeRequestsWithTheHandlersStatusHeadersAndBody)
     EXPECT_EQ(std::string(reinterpret_cast<char*>(body), size), "http://velka.localhost/arranque.js?v=2#x");
 }
 
-TEST_F(WebView, PageMessagesCarryTheirDocumentsAddressAndRepliesGoBackWithTheirId)
+TEST_F(WebView, PageMessagesReachTheHostAsPostedWithTheirSendersOriginAndRepliesGoBackAsWebMessages)
 {
-    in_loop([] {
-        fake_webview2_post(L"https://chat.example/app/", L"42 {\"cmd\":\"plugin:x|y\"}");
-        // Texts that are not the transport's go nowhere.
-        fake_webview2_post(L"https://chat.example/app/", L"{\"cmd\":\"plugin:x|y\"}");
+    std::wstring const envelope = L"k3y7 https://chat.example\n{\"cmd\":\"plugin:x|y\"}";
+    in_loop([&] {
+        fake_webview2_post(L"https://chat.example:8443/app/?q=1#x", envelope.c_str());
+        // A document without an origin of its own speaks as an opaque one, whatever its envelope says.
+        fake_webview2_post(L"about:blank", envelope.c_str());
+        fake_webview2_post(L"data:text/html,<p>", envelope.c_str());
     });
-    ASSERT_EQ(m_delegate.page_messages.size(), 1u);
+    ASSERT_EQ(m_delegate.page_messages.size(), 3u);
     auto& message = m_delegate.page_messages[0];
     EXPECT_EQ(message.window_label, "principal");
     EXPECT_EQ(message.webview_label, "principal");
-    EXPECT_EQ(message.page_url, "https://chat.example/app/");
-    EXPECT_EQ(message.body, "{\"cmd\":\"plugin:x|y\"}");
-    message.reply("{\"ok\":true,\"text\":\"ñ\"}");
+    EXPECT_EQ(message.source_origin, "https://chat.example:8443");
+    // The envelope is the portable core's to open.
+    EXPECT_EQ(widen(message.body), envelope);
+    EXPECT_EQ(m_delegate.page_messages[1].source_origin, "null");
+    EXPECT_EQ(m_delegate.page_messages[2].source_origin, "null");
+
+    message.reply("{\"id\":7,\"ok\":true,\"text\":\"ñ\"}");
     ASSERT_EQ(fake_webview2_posted_count(), 1);
-    EXPECT_EQ(narrow(fake_webview2_posted(0)), "[42,{\"ok\":true,\"text\":\"ñ\"}]");
+    EXPECT_EQ(narrow(fake_webview2_posted(0)), "{\"id\":7,\"ok\":true,\"text\":\"ñ\"}");
+}
+
+TEST_F(WebView, AReplyAfterTheWindowIsGoneGoesNowhere)
+{
+    in_loop([] { fake_webview2_post(L"https://chat.example/", L"k3y1 https://chat.example\n{}"); });
+    ASSERT_EQ(m_delegate.page_messages.size(), 1u);
+    auto reply = std::move(m_delegate.page_messages[0].reply);
+    m_window.reset();
+    reply("{\"id\":1,\"ok\":true,\"json\":null}");
+    EXPECT_EQ(fake_webview2_posted_count(), 0);
 }
 
 TEST_F(WebView, FollowsNavigationsAndRunsScriptsInThePageShownNow)

@@ -90,6 +90,24 @@ TEST(WindowsBackend, WindowReportsMovesResizesTheCloseRequestAndItsEnd)
     EXPECT_FALSE(window);
 }
 
+TEST(WindowsBackend, TheEndOfTheSessionReachesTheProgramOnceWhicheverWindowsHearIt)
+{
+    auto backend = WindowsBackend::create("velka-test", fake_web_view()).value();
+    RecordingDelegate delegate;
+    run_loop(*backend, delegate, [&] {
+        auto window = backend->create_window(main_window_attributes(), app_scheme_setup()).value();
+        HWND const handle = static_cast<WindowsWindow&>(*window).handle();
+        // A session end that another program cancelled is no end.
+        SendMessageW(handle, WM_ENDSESSION, FALSE, 0);
+        EXPECT_EQ(delegate.session_ends, 0);
+        SendMessageW(handle, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+        SendMessageW(handle, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+        EXPECT_EQ(delegate.session_ends, 1);
+        backend->quit(0);
+    });
+    EXPECT_EQ(delegate.session_ends, 1);
+}
+
 Menu program_menu()
 {
     auto text = [](char const* id, char const* label, std::optional<Accelerator> accelerator) {
