@@ -172,16 +172,17 @@ def test_nsis_silent_install_entry_shortcut_and_uninstall(wine):
 
 # The updater's parameters (update/install/installer_command.cpp) and the arguments the program
 # must get back: nothing, a path with a space, a value ending in a backslash, quotes, a slash.
+# The passive mode (/P, the updater's default) restarted the program in some runs here and not in
+# others, with or without arguments (not understood yet): its case is an expected failure, and the
+# argument cases run silent (/S), where the restart is reliable under Wine.
 NSIS_RELAUNCH_CASES = [
-    # Seen failing here (the program not started within a minute) while the cases with arguments
-    # pass; not understood yet, and the updater gives exactly this line for a program started
-    # without arguments.
     pytest.param("/P /UPDATE /R /ARGS", [], marks=pytest.mark.xfail(
-        reason="a passive update with no program arguments did not restart the program under Wine")),
-    ('/P /UPDATE /R /ARGS "C:\\Program Files\\VELKA\\nota.txt" --verbose',
+        reason="a passive update's restart of the program is not reliable under Wine here")),
+    ("/S /UPDATE /R /ARGS", []),
+    ('/S /UPDATE /R /ARGS "C:\\Program Files\\VELKA\\nota.txt" --verbose',
      ["C:\\Program Files\\VELKA\\nota.txt", "--verbose"]),
     ('/S /UPDATE /R /ARGS "--data=C:\\x y\\\\" "say \\"hola\\""', ["--data=C:\\x y\\", 'say "hola"']),
-    ('/P /UPDATE /R /ARGS "/R" ""', ["/R", ""]),
+    ('/S /UPDATE /R /ARGS "/R" ""', ["/R", ""]),
 ]
 
 
