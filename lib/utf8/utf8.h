@@ -35,4 +35,29 @@ Result<std::u32string> decode_strict(std::string_view bytes);
 void append(std::string& out, char32_t code_point);
 std::string encode(std::u32string_view code_points);
 
+// UTF-16 as UTF-8, with U+FFFD for each code unit that is not part of a valid pair: Windows keeps
+// file names as UTF-16 without checking that they are valid. Any 16-bit code unit type serves
+// (char16_t, and wchar_t on Windows).
+template<typename CodeUnit>
+std::string from_utf16_lossy(std::basic_string_view<CodeUnit> units)
+{
+    std::string text;
+    text.reserve(units.size());
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        auto unit = static_cast<char32_t>(units[i]) & 0xFFFF;
+        bool high = unit >= 0xD800 && unit <= 0xDBFF;
+        bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+        if (high && i + 1 < units.size()) {
+            auto next = static_cast<char32_t>(units[i + 1]) & 0xFFFF;
+            if (next >= 0xDC00 && next <= 0xDFFF) {
+                append(text, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
+                ++i;
+                continue;
+            }
+        }
+        append(text, high || low ? replacement_character : unit);
+    }
+    return text;
+}
+
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-using velka::update::install::utf8_from_utf16;
+using velka::utf8::from_utf16_lossy;
 
 TEST(PathText, Utf16BecomesUtf8WithReplacementForBrokenPairs)
 {
@@ -23,5 +23,5 @@ TEST(PathText, Utf16BecomesUtf8WithReplacementForBrokenPairs)
         { std::u16string(2, char16_t(0xD83D)), "\xEF\xBF\xBD\xEF\xBF\xBD" },
     };
     for (auto const& c : cases)
-        EXPECT_EQ(utf8_from_utf16(std::u16string_view(c.units)), c.text) << c.text;
+        EXPECT_EQ(from_utf16_lossy(std::u16string_view(c.units)), c.text) << c.text;
 }
