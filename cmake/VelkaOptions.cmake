@@ -10,8 +10,11 @@ include_directories(${CMAKE_SOURCE_DIR})
 
 option(VELKA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 if(VELKA_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  # No vptr check: the web engine is built without RTTI and releases its shared pointers through
+  # the program's own copy of the standard library's code (the executable's definition interposes
+  # the library's), where the check takes every engine object for a wrong type and stops the run.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize=vptr)
   add_library(velka_sanitizer_options OBJECT ${CMAKE_SOURCE_DIR}/cmake/sanitizer_options.cpp)
   link_libraries(velka_sanitizer_options)
 endif()
