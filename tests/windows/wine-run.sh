@@ -22,4 +22,18 @@ server_linger_seconds=20
     /usr/lib/wine/wine64 cmd.exe /c exit </dev/null >/dev/null 2>&1 9>&-
   fi
 ) 9>"$prefix.lock"
-exec /usr/lib/wine/wine64 "$@"
+# Under load Wine now and then ends a program before it has started (status 1, not a byte
+# written); every test program writes something, so such a run is tried once more.
+output=$(mktemp) errors=$(mktemp)
+trap 'rm -f "$output" "$errors"' EXIT
+for attempt in 1 2; do
+  status=0
+  /usr/lib/wine/wine64 "$@" >"$output" 2>"$errors" || status=$?
+  if [ "$status" -eq 0 ] || [ -s "$output" ] || [ -s "$errors" ] || [ "$attempt" -eq 2 ]; then
+    break
+  fi
+  echo "wine-run.sh: Wine ended the program before it started (status $status); once more" >&2
+done
+cat "$output"
+cat "$errors" >&2
+exit "$status"
