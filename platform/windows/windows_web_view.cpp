@@ -9,6 +9,8 @@
 
 #include <shlwapi.h>
 
+#include <algorithm>
+
 namespace velka::platform::windows_backend {
 
 using CreateEnvironmentFunction = HRESULT(STDAPICALLTYPE*)(PCWSTR, PCWSTR, ICoreWebView2EnvironmentOptions*,
@@ -52,14 +54,18 @@ static CreateEnvironmentFunction environment_factory(std::wstring const& loader_
         reinterpret_cast<void*>(GetProcAddress(loader, "CreateCoreWebView2EnvironmentWithOptions")));
 }
 
-WebViewHost::WebViewHost(WindowsBackend& backend, WindowsWindow& window, WebViewSetup const& setup, std::string const& url)
+WebViewHost::WebViewHost(WindowsBackend& backend, WindowsWindow& window, WebViewSetup const& setup, std::string const& url,
+    std::string const& stopped_url)
     : m_backend(backend)
     , m_window(&window)
     , m_handle(window.handle())
     , m_label(window.label())
     , m_setup(setup)
     , m_start_url(url)
+    , m_stopped_url(stopped_url)
+    , m_first_url(url)
     , m_url(url)
+    , m_trusted_certificate(TrustedCertificate::load(setup.trusted_certificate_file, setup.trusted_certificate_host))
 {
 }
 
@@ -69,14 +75,20 @@ WebViewHost::~WebViewHost()
 }
 
 Result<std::shared_ptr<WebViewHost>> WebViewHost::create(WindowsBackend& backend, WindowsWindow& window,
-    WebViewSetup const& setup, std::string const& url)
+    WebViewSetup const& setup, std::string const& url, std::string const& stopped_url)
 {
-    std::shared_ptr<WebViewHost> host(new WebViewHost(backend, window, setup, url));
-    TRY(host->start());
+    std::shared_ptr<WebViewHost> host(new WebViewHost(backend, window, setup, url, stopped_url));
+    HRESULT const started = host->start();
+    if (started == runtime_not_found) {
+        show_missing_runtime_dialog(window.handle());
+        return failure("the WebView2 Runtime is not installed for this user");
+    }
+    if (FAILED(started))
+        return system_failure("cannot create the web view's environment", static_cast<unsigned long>(started));
     return host;
 }
 
-Result<> WebViewHost::start()
+HRESULT WebViewHost::start()
 {
     auto const factory = environment_factory(m_backend.options().webview_loader);
     std::weak_ptr<WebViewHost> weak = weak_from_this();
@@ -88,13 +100,7 @@ Result<> WebViewHost::start()
         });
     HRESULT const started = factory ? factory(nullptr, m_setup.data_directory.c_str(), nullptr, handler) : runtime_not_found;
     handler->Release();
-    if (started == runtime_not_found) {
-        show_missing_runtime_dialog(m_handle);
-        return failure("the WebView2 Runtime is not installed for this user");
-    }
-    if (FAILED(started))
-        return system_failure("cannot create the web view's environment", static_cast<unsigned long>(started));
-    return {};
+    return started;
 }
 
 HRESULT WebViewHost::on_environment(HRESULT result, ICoreWebView2Environment* environment)
@@ -160,7 +166,7 @@ void WebViewHost::navigate_when_scripts_are_in()
     if (m_navigated || m_scripts_pending > 0 || !m_view)
         return;
     m_navigated = true;
-    m_view->Navigate(widen(m_start_url).c_str());
+    m_view->Navigate(widen(m_first_url).c_str());
 }
 
 void WebViewHost::watch_events()
@@ -200,6 +206,125 @@ void WebViewHost::watch_events()
         });
     m_controller->add_AcceleratorKeyPressed(keys, &m_accelerator_token);
     keys->Release();
+
+    auto* failed = make_handler<ICoreWebView2ProcessFailedEventHandler>(IID_ICoreWebView2ProcessFailedEventHandler,
+        [weak](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* arguments) {
+            auto host = weak.lock();
+            return host && arguments ? host->on_process_failed(arguments) : S_OK;
+        });
+    m_view->add_ProcessFailed(failed, &m_process_token);
+    failed->Release();
+
+    // Both ends of the change of document count: a call that the old document makes after the
+    // navigation started is answered only once the new one is there.
+    auto* starting = make_handler<ICoreWebView2NavigationStartingEventHandler>(IID_ICoreWebView2NavigationStartingEventHandler,
+        [weak](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*) {
+            if (auto host = weak.lock())
+                host->begin_document();
+            return S_OK;
+        });
+    m_view->add_NavigationStarting(starting, &m_navigation_token);
+    starting->Release();
+    auto* loading = make_handler<ICoreWebView2ContentLoadingEventHandler>(IID_ICoreWebView2ContentLoadingEventHandler,
+        [weak](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
+            if (auto host = weak.lock())
+                host->begin_document();
+            return S_OK;
+        });
+    m_view->add_ContentLoading(loading, &m_content_token);
+    loading->Release();
+
+    watch_later_events();
+}
+
+// Events of later versions of the runtime; an older runtime goes without them.
+void WebViewHost::watch_later_events()
+{
+    std::weak_ptr<WebViewHost> weak = weak_from_this();
+    if (m_trusted_certificate
+        && SUCCEEDED(m_view->QueryInterface(IID_ICoreWebView2_14, reinterpret_cast<void**>(m_view_14.out()))) && m_view_14) {
+        auto* certificate = make_handler<ICoreWebView2ServerCertificateErrorDetectedEventHandler>(
+            IID_ICoreWebView2ServerCertificateErrorDetectedEventHandler,
+            [weak](ICoreWebView2*, ICoreWebView2ServerCertificateErrorDetectedEventArgs* arguments) {
+                auto host = weak.lock();
+                return host && arguments ? host->check_server_certificate(arguments) : S_OK;
+            });
+        m_view_14->add_ServerCertificateErrorDetected(certificate, &m_certificate_token);
+        certificate->Release();
+    }
+    if (SUCCEEDED(m_view->QueryInterface(IID_ICoreWebView2_24, reinterpret_cast<void**>(m_view_24.out()))) && m_view_24) {
+        auto* notification = make_handler<ICoreWebView2NotificationReceivedEventHandler>(
+            IID_ICoreWebView2NotificationReceivedEventHandler,
+            [weak](ICoreWebView2*, ICoreWebView2NotificationReceivedEventArgs* arguments) {
+                auto host = weak.lock();
+                return host && arguments ? host->offer_notification(arguments) : S_OK;
+            });
+        m_view_24->add_NotificationReceived(notification, &m_notification_token);
+        notification->Release();
+    }
+}
+
+// The page's process ended or hangs: the page is gone for the user either way. Other processes
+// (a frame's, the GPU's, utilities) the runtime brings back by itself.
+HRESULT WebViewHost::on_process_failed(ICoreWebView2ProcessFailedEventArgs* arguments)
+{
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind;
+    if (FAILED(arguments->get_ProcessFailedKind(&kind)))
+        return S_OK;
+    bool const browser = kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
+    if (!browser && kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED
+        && kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE)
+        return S_OK;
+    bool const stop = m_restarts.on_process_ended(WebProcessRestarts::Clock::now()) == AfterWebProcessEnd::StoppedPage
+        && !m_stopped_url.empty();
+    m_first_url = stop ? m_stopped_url : m_start_url;
+    // Posted: the web view must not be navigated or closed from inside its own event.
+    std::weak_ptr<WebViewHost> weak = weak_from_this();
+    m_backend.post([weak, browser] {
+        auto host = weak.lock();
+        if (!host || !host->m_window)
+            return;
+        if (browser)
+            host->recreate();
+        else
+            host->open_after_process_end();
+    });
+    return S_OK;
+}
+
+void WebViewHost::open_after_process_end()
+{
+    if (!m_view)
+        return;
+    begin_document();
+    m_view->Navigate(widen(m_first_url).c_str());
+}
+
+// A web view whose browser process has gone can do nothing more: a new environment and a new
+// controller take its place, and open m_first_url once the page scripts are in again.
+void WebViewHost::recreate()
+{
+    release_web_view();
+    begin_document();
+    m_navigated = false;
+    (void)start();
+}
+
+HRESULT WebViewHost::check_server_certificate(ICoreWebView2ServerCertificateErrorDetectedEventArgs* arguments)
+{
+    LPWSTR uri = nullptr;
+    ComPointer<ICoreWebView2Certificate> certificate;
+    if (FAILED(arguments->get_RequestUri(&uri)))
+        uri = nullptr;
+    std::string const request_uri = take_text(uri);
+    if (FAILED(arguments->get_ServerCertificate(certificate.out())) || !certificate)
+        return S_OK;
+    LPWSTR pem = nullptr;
+    if (FAILED(certificate->ToPemEncoding(&pem)))
+        pem = nullptr;
+    if (m_trusted_certificate && m_trusted_certificate->accepts(request_uri, take_text(pem)))
+        arguments->put_Action(COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_ALWAYS_ALLOW);
+    return S_OK;
 }
 
 void WebViewHost::read_source()
@@ -273,12 +398,62 @@ HRESULT WebViewHost::receive_page_message(ICoreWebView2WebMessageReceivedEventAr
     message.source_origin = sender_origin(arguments);
     message.body = take_text(text);
     std::weak_ptr<WebViewHost> weak = weak_from_this();
-    message.reply = [weak](std::string framed) {
+    message.reply = [weak, document = m_document](std::string framed) {
         auto host = weak.lock();
-        if (host && host->m_view)
+        if (host && host->m_view && host->m_document == document)
             host->m_view->PostWebMessageAsString(widen(framed).c_str());
     };
     delegate->on_page_message(std::move(message));
+    return S_OK;
+}
+
+// The engine's notification belongs to the main thread: the click is reported there, and the
+// last reference is let go there.
+static std::function<void()> click_on_main_thread(WindowsBackend& backend, ICoreWebView2Notification* notification)
+{
+    notification->AddRef();
+    auto release = [&backend](ICoreWebView2Notification* held) {
+        if (backend.is_main_thread())
+            held->Release();
+        else
+            backend.post([held] { held->Release(); });
+    };
+    std::shared_ptr<ICoreWebView2Notification> held(notification, release);
+    return [&backend, held] {
+        backend.post([held] { held->ReportClicked(); });
+    };
+}
+
+// A notification that the engine would show by itself (a service worker's showNotification())
+// goes to the program, as the page's own do, when its origin may notify; one of any other origin
+// is dropped, as the engine's permission would have refused it.
+HRESULT WebViewHost::offer_notification(ICoreWebView2NotificationReceivedEventArgs* arguments)
+{
+    auto* delegate = m_backend.delegate();
+    LPWSTR text = nullptr;
+    if (!delegate || FAILED(arguments->get_SenderOrigin(&text)))
+        return S_OK;
+    auto const origin = origin_of(take_text(text));
+    auto const& allowed = m_setup.notification_origins;
+    if (!origin || std::find(allowed.begin(), allowed.end(), origin->serialized()) == allowed.end()) {
+        arguments->put_Handled(TRUE);
+        return S_OK;
+    }
+    ComPointer<ICoreWebView2Notification> notification;
+    if (FAILED(arguments->get_Notification(notification.out())) || !notification)
+        return S_OK;
+    WebNotification offered;
+    text = nullptr;
+    if (SUCCEEDED(notification->get_Title(&text)))
+        offered.title = take_text(text);
+    text = nullptr;
+    if (SUCCEEDED(notification->get_Body(&text)))
+        offered.body = take_text(text);
+    offered.click = click_on_main_thread(m_backend, notification.get());
+    if (delegate->on_web_notification(std::move(offered))) {
+        arguments->put_Handled(TRUE);
+        notification->ReportShown();
+    }
     return S_OK;
 }
 
@@ -333,15 +508,29 @@ void WebViewHost::close()
     if (!m_window)
         return;
     m_window = nullptr;
+    release_web_view();
+}
+
+void WebViewHost::release_web_view()
+{
+    if (m_view_14)
+        m_view_14->remove_ServerCertificateErrorDetected(m_certificate_token);
+    if (m_view_24)
+        m_view_24->remove_NotificationReceived(m_notification_token);
     if (m_view) {
         m_view->remove_WebResourceRequested(m_scheme_token);
         m_view->remove_WebMessageReceived(m_message_token);
         m_view->remove_SourceChanged(m_source_token);
+        m_view->remove_ProcessFailed(m_process_token);
+        m_view->remove_NavigationStarting(m_navigation_token);
+        m_view->remove_ContentLoading(m_content_token);
     }
     if (m_controller) {
         m_controller->remove_AcceleratorKeyPressed(m_accelerator_token);
         m_controller->Close();
     }
+    m_view_14.reset();
+    m_view_24.reset();
     m_view.reset();
     m_controller.reset();
     m_environment.reset();
