@@ -110,8 +110,4 @@ struct IToastNotificationManagerStatics : IInspectable {
     virtual HRESULT STDMETHODCALLTYPE GetTemplateContent(int type, IXmlDocument** content) = 0;
 };
 
-// A handler that may be called on any thread, which WinRT then calls directly instead of through
-// the apartment that registered it: {94EA2B94-E9CC-49E0-C0FF-EE64CA8F5B90}
-inline constexpr IID IID_IAgileObject { 0x94ea2b94, 0xe9cc, 0x49e0, { 0xc0, 0xff, 0xee, 0x64, 0xca, 0x8f, 0x5b, 0x90 } };
-
 }
