@@ -169,99 +169,72 @@ void WebViewHost::navigate_when_scripts_are_in()
     m_view->Navigate(widen(m_first_url).c_str());
 }
 
-void WebViewHost::watch_events()
+// Hands one event of the web view to a method of the host, for as long as the host is there.
+template<typename Handler, typename Source, typename Arguments>
+void WebViewHost::listen(Source& source, HRESULT (STDMETHODCALLTYPE Source::*add)(Handler*, EventRegistrationToken*),
+    IID const& handler_id, HRESULT (WebViewHost::*on_event)(Arguments*), EventRegistrationToken& token)
 {
     std::weak_ptr<WebViewHost> weak = weak_from_this();
+    auto* handler = make_handler<Handler>(handler_id, [weak, on_event](auto*, Arguments* arguments) {
+        auto host = weak.lock();
+        return host && arguments ? ((*host).*on_event)(arguments) : S_OK;
+    });
+    (source.*add)(handler, &token);
+    handler->Release();
+}
+
+void WebViewHost::watch_events()
+{
     std::wstring const filter = widen(m_backend.app_origin(m_setup.app_scheme)) + L"/*";
     m_view->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
-    auto* scheme = make_handler<ICoreWebView2WebResourceRequestedEventHandler>(IID_ICoreWebView2WebResourceRequestedEventHandler,
-        [weak](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* arguments) {
-            auto host = weak.lock();
-            return host && arguments ? host->answer_scheme_request(arguments) : S_OK;
-        });
-    m_view->add_WebResourceRequested(scheme, &m_scheme_token);
-    scheme->Release();
-
-    auto* message = make_handler<ICoreWebView2WebMessageReceivedEventHandler>(IID_ICoreWebView2WebMessageReceivedEventHandler,
-        [weak](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* arguments) {
-            auto host = weak.lock();
-            return host && arguments ? host->receive_page_message(arguments) : S_OK;
-        });
-    m_view->add_WebMessageReceived(message, &m_message_token);
-    message->Release();
-
-    auto* source = make_handler<ICoreWebView2SourceChangedEventHandler>(IID_ICoreWebView2SourceChangedEventHandler,
-        [weak](ICoreWebView2*, ICoreWebView2SourceChangedEventArgs*) {
-            if (auto host = weak.lock())
-                host->read_source();
-            return S_OK;
-        });
-    m_view->add_SourceChanged(source, &m_source_token);
-    source->Release();
-
-    auto* keys = make_handler<ICoreWebView2AcceleratorKeyPressedEventHandler>(IID_ICoreWebView2AcceleratorKeyPressedEventHandler,
-        [weak](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* arguments) {
-            auto host = weak.lock();
-            return host && arguments ? host->handle_accelerator_key(arguments) : S_OK;
-        });
-    m_controller->add_AcceleratorKeyPressed(keys, &m_accelerator_token);
-    keys->Release();
-
-    auto* failed = make_handler<ICoreWebView2ProcessFailedEventHandler>(IID_ICoreWebView2ProcessFailedEventHandler,
-        [weak](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* arguments) {
-            auto host = weak.lock();
-            return host && arguments ? host->on_process_failed(arguments) : S_OK;
-        });
-    m_view->add_ProcessFailed(failed, &m_process_token);
-    failed->Release();
-
-    // Both ends of the change of document count: a call that the old document makes after the
-    // navigation started is answered only once the new one is there.
-    auto* starting = make_handler<ICoreWebView2NavigationStartingEventHandler>(IID_ICoreWebView2NavigationStartingEventHandler,
-        [weak](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*) {
-            if (auto host = weak.lock())
-                host->begin_document();
-            return S_OK;
-        });
-    m_view->add_NavigationStarting(starting, &m_navigation_token);
-    starting->Release();
-    auto* loading = make_handler<ICoreWebView2ContentLoadingEventHandler>(IID_ICoreWebView2ContentLoadingEventHandler,
-        [weak](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
-            if (auto host = weak.lock())
-                host->begin_document();
-            return S_OK;
-        });
-    m_view->add_ContentLoading(loading, &m_content_token);
-    loading->Release();
-
+    ICoreWebView2& view = *m_view.get();
+    listen(view, &ICoreWebView2::add_WebResourceRequested, IID_ICoreWebView2WebResourceRequestedEventHandler,
+        &WebViewHost::answer_scheme_request, m_scheme_token);
+    listen(view, &ICoreWebView2::add_WebMessageReceived, IID_ICoreWebView2WebMessageReceivedEventHandler,
+        &WebViewHost::receive_page_message, m_message_token);
+    listen(view, &ICoreWebView2::add_SourceChanged, IID_ICoreWebView2SourceChangedEventHandler, &WebViewHost::on_source_changed,
+        m_source_token);
+    listen(*m_controller.get(), &ICoreWebView2Controller::add_AcceleratorKeyPressed, IID_ICoreWebView2AcceleratorKeyPressedEventHandler,
+        &WebViewHost::handle_accelerator_key, m_accelerator_token);
+    listen(view, &ICoreWebView2::add_ProcessFailed, IID_ICoreWebView2ProcessFailedEventHandler, &WebViewHost::on_process_failed,
+        m_process_token);
+    listen(view, &ICoreWebView2::add_NavigationStarting, IID_ICoreWebView2NavigationStartingEventHandler,
+        &WebViewHost::on_navigation_starting, m_navigation_token);
+    listen(view, &ICoreWebView2::add_ContentLoading, IID_ICoreWebView2ContentLoadingEventHandler, &WebViewHost::on_content_loading,
+        m_content_token);
     watch_later_events();
 }
 
 // Events of later versions of the runtime; an older runtime goes without them.
 void WebViewHost::watch_later_events()
 {
-    std::weak_ptr<WebViewHost> weak = weak_from_this();
     if (m_trusted_certificate
-        && SUCCEEDED(m_view->QueryInterface(IID_ICoreWebView2_14, reinterpret_cast<void**>(m_view_14.out()))) && m_view_14) {
-        auto* certificate = make_handler<ICoreWebView2ServerCertificateErrorDetectedEventHandler>(
-            IID_ICoreWebView2ServerCertificateErrorDetectedEventHandler,
-            [weak](ICoreWebView2*, ICoreWebView2ServerCertificateErrorDetectedEventArgs* arguments) {
-                auto host = weak.lock();
-                return host && arguments ? host->check_server_certificate(arguments) : S_OK;
-            });
-        m_view_14->add_ServerCertificateErrorDetected(certificate, &m_certificate_token);
-        certificate->Release();
-    }
-    if (SUCCEEDED(m_view->QueryInterface(IID_ICoreWebView2_24, reinterpret_cast<void**>(m_view_24.out()))) && m_view_24) {
-        auto* notification = make_handler<ICoreWebView2NotificationReceivedEventHandler>(
-            IID_ICoreWebView2NotificationReceivedEventHandler,
-            [weak](ICoreWebView2*, ICoreWebView2NotificationReceivedEventArgs* arguments) {
-                auto host = weak.lock();
-                return host && arguments ? host->offer_notification(arguments) : S_OK;
-            });
-        m_view_24->add_NotificationReceived(notification, &m_notification_token);
-        notification->Release();
-    }
+        && SUCCEEDED(m_view->QueryInterface(IID_ICoreWebView2_14, reinterpret_cast<void**>(m_view_14.out()))) && m_view_14)
+        listen(*m_view_14.get(), &ICoreWebView2_14::add_ServerCertificateErrorDetected,
+            IID_ICoreWebView2ServerCertificateErrorDetectedEventHandler, &WebViewHost::check_server_certificate, m_certificate_token);
+    if (SUCCEEDED(m_view->QueryInterface(IID_ICoreWebView2_24, reinterpret_cast<void**>(m_view_24.out()))) && m_view_24)
+        listen(*m_view_24.get(), &ICoreWebView2_24::add_NotificationReceived, IID_ICoreWebView2NotificationReceivedEventHandler,
+            &WebViewHost::offer_notification, m_notification_token);
+}
+
+HRESULT WebViewHost::on_source_changed(ICoreWebView2SourceChangedEventArgs*)
+{
+    read_source();
+    return S_OK;
+}
+
+// Both ends of the change of document count: a call that the old document makes after the
+// navigation started is answered only once the new one is there, so not at all.
+HRESULT WebViewHost::on_navigation_starting(ICoreWebView2NavigationStartingEventArgs*)
+{
+    begin_document();
+    return S_OK;
+}
+
+HRESULT WebViewHost::on_content_loading(ICoreWebView2ContentLoadingEventArgs*)
+{
+    begin_document();
+    return S_OK;
 }
 
 // The page's process ended or hangs: the page is gone for the user either way. Other processes

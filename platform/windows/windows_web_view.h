@@ -47,8 +47,14 @@ private:
     HRESULT on_controller(HRESULT, ICoreWebView2Controller*);
     void add_page_scripts();
     void navigate_when_scripts_are_in();
+    template<typename Handler, typename Source, typename Arguments>
+    void listen(Source&, HRESULT (STDMETHODCALLTYPE Source::*add)(Handler*, EventRegistrationToken*), IID const& handler_id,
+        HRESULT (WebViewHost::*on_event)(Arguments*), EventRegistrationToken&);
     void watch_events();
     void watch_later_events();
+    HRESULT on_source_changed(ICoreWebView2SourceChangedEventArgs*);
+    HRESULT on_navigation_starting(ICoreWebView2NavigationStartingEventArgs*);
+    HRESULT on_content_loading(ICoreWebView2ContentLoadingEventArgs*);
     HRESULT on_process_failed(ICoreWebView2ProcessFailedEventArgs*);
     void open_after_process_end();
     void recreate();

@@ -597,85 +597,32 @@ static struct {
     int notifications_clicked;
 } later;
 
-static HRESULT STDMETHODCALLTYPE view_add_process_failed(ICoreWebView2* self, ICoreWebView2ProcessFailedEventHandler* handler,
-    EventRegistrationToken* token)
-{
-    (void)self;
-    keep_handler((IUnknown**)&later.process_failed_handler, (IUnknown*)handler, token);
-    return S_OK;
-}
+/* The add_ and remove_ methods of one event: its handler kept in a slot of `later`. */
+#define EVENT_METHODS(add, remove, self_type, handler_type, slot)                                          \
+    static HRESULT STDMETHODCALLTYPE add(self_type* self, handler_type* handler, EventRegistrationToken* token) \
+    {                                                                                                       \
+        (void)self;                                                                                         \
+        keep_handler((IUnknown**)&later.slot, (IUnknown*)handler, token);                                   \
+        return S_OK;                                                                                        \
+    }                                                                                                       \
+    static HRESULT STDMETHODCALLTYPE remove(self_type* self, EventRegistrationToken token)                  \
+    {                                                                                                       \
+        (void)self;                                                                                         \
+        (void)token;                                                                                        \
+        drop_handler((IUnknown**)&later.slot);                                                              \
+        return S_OK;                                                                                        \
+    }
 
-static HRESULT STDMETHODCALLTYPE view_remove_process_failed(ICoreWebView2* self, EventRegistrationToken token)
-{
-    (void)self;
-    (void)token;
-    drop_handler((IUnknown**)&later.process_failed_handler);
-    return S_OK;
-}
-
-static HRESULT STDMETHODCALLTYPE view_add_navigation_starting(ICoreWebView2* self,
-    ICoreWebView2NavigationStartingEventHandler* handler, EventRegistrationToken* token)
-{
-    (void)self;
-    keep_handler((IUnknown**)&later.navigation_starting_handler, (IUnknown*)handler, token);
-    return S_OK;
-}
-
-static HRESULT STDMETHODCALLTYPE view_remove_navigation_starting(ICoreWebView2* self, EventRegistrationToken token)
-{
-    (void)self;
-    (void)token;
-    drop_handler((IUnknown**)&later.navigation_starting_handler);
-    return S_OK;
-}
-
-static HRESULT STDMETHODCALLTYPE view_add_content_loading(ICoreWebView2* self, ICoreWebView2ContentLoadingEventHandler* handler,
-    EventRegistrationToken* token)
-{
-    (void)self;
-    keep_handler((IUnknown**)&later.content_loading_handler, (IUnknown*)handler, token);
-    return S_OK;
-}
-
-static HRESULT STDMETHODCALLTYPE view_remove_content_loading(ICoreWebView2* self, EventRegistrationToken token)
-{
-    (void)self;
-    (void)token;
-    drop_handler((IUnknown**)&later.content_loading_handler);
-    return S_OK;
-}
-
-static HRESULT STDMETHODCALLTYPE view_add_certificate_error(ICoreWebView2_14* self,
-    ICoreWebView2ServerCertificateErrorDetectedEventHandler* handler, EventRegistrationToken* token)
-{
-    (void)self;
-    keep_handler((IUnknown**)&later.certificate_handler, (IUnknown*)handler, token);
-    return S_OK;
-}
-
-static HRESULT STDMETHODCALLTYPE view_remove_certificate_error(ICoreWebView2_14* self, EventRegistrationToken token)
-{
-    (void)self;
-    (void)token;
-    drop_handler((IUnknown**)&later.certificate_handler);
-    return S_OK;
-}
-
-static HRESULT STDMETHODCALLTYPE view_add_notification(ICoreWebView2_24* self,
-    ICoreWebView2NotificationReceivedEventHandler* handler, EventRegistrationToken* token)
-{
-    (void)self;
-    keep_handler((IUnknown**)&later.notification_handler, (IUnknown*)handler, token);
-    return S_OK;
-}
-
-static HRESULT STDMETHODCALLTYPE view_remove_notification(ICoreWebView2_24* self, EventRegistrationToken token)
-{
-    (void)self;
-    (void)token;
-    drop_handler((IUnknown**)&later.notification_handler);
-    return S_OK;
-}
+EVENT_METHODS(view_add_process_failed, view_remove_process_failed, ICoreWebView2, ICoreWebView2ProcessFailedEventHandler,
+    process_failed_handler)
+EVENT_METHODS(view_add_navigation_starting, view_remove_navigation_starting, ICoreWebView2,
+    ICoreWebView2NavigationStartingEventHandler, navigation_starting_handler)
+EVENT_METHODS(view_add_content_loading, view_remove_content_loading, ICoreWebView2, ICoreWebView2ContentLoadingEventHandler,
+    content_loading_handler)
+EVENT_METHODS(view_add_certificate_error, view_remove_certificate_error, ICoreWebView2_14,
+    ICoreWebView2ServerCertificateErrorDetectedEventHandler, certificate_handler)
+EVENT_METHODS(view_add_notification, view_remove_notification, ICoreWebView2_24, ICoreWebView2NotificationReceivedEventHandler,
+    notification_handler)
 
 static ICoreWebView2_24Vtbl later_view_table;
 static struct object later_view = { &later_view_table, &IID_ICoreWebView2_24 };
