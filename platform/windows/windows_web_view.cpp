@@ -1,5 +1,6 @@
 #include "platform/windows/windows_web_view.h"
 #include "platform/windows/missing_runtime_dialog.h"
+#include "platform/windows/web_notifications.h"
 #include "platform/windows/native_menu.h"
 #include "platform/windows/system_error.h"
 #include "platform/windows/wide_text.h"
@@ -9,7 +10,6 @@
 
 #include <shlwapi.h>
 
-#include <algorithm>
 
 namespace velka::platform::windows_backend {
 
@@ -22,14 +22,6 @@ static constexpr HRESULT runtime_not_found = HRESULT_FROM_WIN32(ERROR_FILE_NOT_F
 std::string top_frame_only(std::string const& script)
 {
     return "if (window === window.top) {\n" + script + "\n}\n";
-}
-
-// A text the web view hands over and the caller frees.
-static std::string take_text(LPWSTR text)
-{
-    std::string taken = text ? narrow(text) : std::string();
-    CoTaskMemFree(text);
-    return taken;
 }
 
 // The loader beside the executable, never one found elsewhere on the search path.
@@ -289,13 +281,13 @@ HRESULT WebViewHost::check_server_certificate(ICoreWebView2ServerCertificateErro
     ComPointer<ICoreWebView2Certificate> certificate;
     if (FAILED(arguments->get_RequestUri(&uri)))
         uri = nullptr;
-    std::string const request_uri = take_text(uri);
+    std::string const request_uri = take_task_text(uri);
     if (FAILED(arguments->get_ServerCertificate(certificate.out())) || !certificate)
         return S_OK;
     LPWSTR pem = nullptr;
     if (FAILED(certificate->ToPemEncoding(&pem)))
         pem = nullptr;
-    if (m_trusted_certificate && m_trusted_certificate->accepts(request_uri, take_text(pem)))
+    if (m_trusted_certificate && m_trusted_certificate->accepts(request_uri, take_task_text(pem)))
         arguments->put_Action(COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_ALWAYS_ALLOW);
     return S_OK;
 }
@@ -304,7 +296,7 @@ void WebViewHost::read_source()
 {
     LPWSTR source = nullptr;
     if (m_view && SUCCEEDED(m_view->get_Source(&source)))
-        m_url = take_text(source);
+        m_url = take_task_text(source);
 }
 
 static wchar_t const* reason_phrase(int status)
@@ -327,10 +319,10 @@ HRESULT WebViewHost::answer_scheme_request(ICoreWebView2WebResourceRequestedEven
     SchemeRequest scheme_request { "GET", {} };
     LPWSTR text = nullptr;
     if (SUCCEEDED(request->get_Uri(&text)))
-        scheme_request.uri = take_text(text);
+        scheme_request.uri = take_task_text(text);
     text = nullptr;
     if (SUCCEEDED(request->get_Method(&text)) && text)
-        scheme_request.method = take_text(text);
+        scheme_request.method = take_task_text(text);
     SchemeResponse const answer = m_setup.scheme_handler(scheme_request);
 
     std::wstring headers;
@@ -351,7 +343,7 @@ static std::string sender_origin(ICoreWebView2WebMessageReceivedEventArgs* argum
     LPWSTR source = nullptr;
     if (FAILED(arguments->get_Source(&source)) || !source)
         return {};
-    auto const origin = origin_of(take_text(source));
+    auto const origin = origin_of(take_task_text(source));
     return origin ? origin->serialized() : "null";
 }
 
@@ -369,7 +361,7 @@ HRESULT WebViewHost::receive_page_message(ICoreWebView2WebMessageReceivedEventAr
     message.window_label = m_label;
     message.webview_label = m_label;
     message.source_origin = sender_origin(arguments);
-    message.body = take_text(text);
+    message.body = take_task_text(text);
     std::weak_ptr<WebViewHost> weak = weak_from_this();
     message.reply = [weak, document = m_document](std::string framed) {
         auto host = weak.lock();
@@ -380,53 +372,9 @@ HRESULT WebViewHost::receive_page_message(ICoreWebView2WebMessageReceivedEventAr
     return S_OK;
 }
 
-// The engine's notification belongs to the main thread: the click is reported there, and the
-// last reference is let go there.
-static std::function<void()> click_on_main_thread(WindowsBackend& backend, ICoreWebView2Notification* notification)
-{
-    notification->AddRef();
-    auto release = [&backend](ICoreWebView2Notification* held) {
-        if (backend.is_main_thread())
-            held->Release();
-        else
-            backend.post([held] { held->Release(); });
-    };
-    std::shared_ptr<ICoreWebView2Notification> held(notification, release);
-    return [&backend, held] {
-        backend.post([held] { held->ReportClicked(); });
-    };
-}
-
-// A notification that the engine would show by itself (a service worker's showNotification())
-// goes to the program, as the page's own do, when its origin may notify; one of any other origin
-// is dropped, as the engine's permission would have refused it.
 HRESULT WebViewHost::offer_notification(ICoreWebView2NotificationReceivedEventArgs* arguments)
 {
-    auto* delegate = m_backend.delegate();
-    LPWSTR text = nullptr;
-    if (!delegate || FAILED(arguments->get_SenderOrigin(&text)))
-        return S_OK;
-    auto const origin = origin_of(take_text(text));
-    auto const& allowed = m_setup.notification_origins;
-    if (!origin || std::find(allowed.begin(), allowed.end(), origin->serialized()) == allowed.end()) {
-        arguments->put_Handled(TRUE);
-        return S_OK;
-    }
-    ComPointer<ICoreWebView2Notification> notification;
-    if (FAILED(arguments->get_Notification(notification.out())) || !notification)
-        return S_OK;
-    WebNotification offered;
-    text = nullptr;
-    if (SUCCEEDED(notification->get_Title(&text)))
-        offered.title = take_text(text);
-    text = nullptr;
-    if (SUCCEEDED(notification->get_Body(&text)))
-        offered.body = take_text(text);
-    offered.click = click_on_main_thread(m_backend, notification.get());
-    if (delegate->on_web_notification(std::move(offered))) {
-        arguments->put_Handled(TRUE);
-        notification->ReportShown();
-    }
+    offer_web_notification(m_backend, m_setup.notification_origins, arguments);
     return S_OK;
 }
 
