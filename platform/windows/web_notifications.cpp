@@ -26,6 +26,23 @@ static std::function<void()> click_on_main_thread(WindowsBackend& backend, ICore
     };
 }
 
+static bool is_allowed(std::vector<std::string> const& allowed_origins, LPWSTR address)
+{
+    auto const origin = origin_of(take_task_text(address));
+    return origin && std::find(allowed_origins.begin(), allowed_origins.end(), origin->serialized()) != allowed_origins.end();
+}
+
+void answer_notification_permission(std::vector<std::string> const& allowed_origins, ICoreWebView2PermissionRequestedEventArgs* arguments)
+{
+    COREWEBVIEW2_PERMISSION_KIND kind;
+    LPWSTR address = nullptr;
+    if (FAILED(arguments->get_PermissionKind(&kind)) || kind != COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS
+        || FAILED(arguments->get_Uri(&address)))
+        return;
+    bool const allowed = is_allowed(allowed_origins, address);
+    arguments->put_State(allowed ? COREWEBVIEW2_PERMISSION_STATE_ALLOW : COREWEBVIEW2_PERMISSION_STATE_DENY);
+}
+
 void offer_web_notification(WindowsBackend& backend, std::vector<std::string> const& allowed_origins,
     ICoreWebView2NotificationReceivedEventArgs* arguments)
 {
@@ -33,8 +50,7 @@ void offer_web_notification(WindowsBackend& backend, std::vector<std::string> co
     LPWSTR text = nullptr;
     if (!delegate || FAILED(arguments->get_SenderOrigin(&text)))
         return;
-    auto const origin = origin_of(take_task_text(text));
-    if (!origin || std::find(allowed_origins.begin(), allowed_origins.end(), origin->serialized()) == allowed_origins.end()) {
+    if (!is_allowed(allowed_origins, text)) {
         arguments->put_Handled(TRUE);
         return;
     }

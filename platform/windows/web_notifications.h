@@ -18,4 +18,8 @@ class WindowsBackend;
 void offer_web_notification(WindowsBackend&, std::vector<std::string> const& allowed_origins,
     ICoreWebView2NotificationReceivedEventArgs*);
 
+// The engine's permission to notify: granted to the allowed origins, refused to every other,
+// without a prompt. Other permissions keep the engine's default.
+void answer_notification_permission(std::vector<std::string> const& allowed_origins, ICoreWebView2PermissionRequestedEventArgs*);
+
 }

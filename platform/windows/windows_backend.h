@@ -26,7 +26,8 @@
 //   a minute, and a browser process that ends getting a new environment and controller; the
 //   build's trusted certificate for the service host (ServerCertificateErrorDetected, the exact
 //   certificate only); the engine's own notifications of the allowed origins offered to the
-//   program (NotificationReceived), those of other origins dropped;
+//   program (NotificationReceived), those of other origins dropped, and the engine's permission
+//   to notify for those origins only (PermissionRequested);
 // - the single-instance channel (named mutex, message window, WM_COPYDATA);
 // - desktop notifications as WinRT toasts (Windows.UI.Notifications) attributed to the
 //   notification's identity, with the sound table's audio and the actions as buttons, watched
@@ -41,7 +42,6 @@
 // What it leaves out:
 // - the WebView2 features that the Linux backend adds around its web view (find bar, zoom keys,
 //   downloads, permission prompts, spell checking);
-// - the engine's notification permission for the allowed origins only (PermissionRequested);
 // - HTTPS for the updater (WinHTTP);
 // - relaunching the program.
 

@@ -194,6 +194,8 @@ void WebViewHost::watch_events()
         &WebViewHost::on_navigation_starting, m_navigation_token);
     listen(view, &ICoreWebView2::add_ContentLoading, IID_ICoreWebView2ContentLoadingEventHandler, &WebViewHost::on_content_loading,
         m_content_token);
+    listen(view, &ICoreWebView2::add_PermissionRequested, IID_ICoreWebView2PermissionRequestedEventHandler,
+        &WebViewHost::answer_permission, m_permission_token);
     watch_later_events();
 }
 
@@ -378,6 +380,12 @@ HRESULT WebViewHost::offer_notification(ICoreWebView2NotificationReceivedEventAr
     return S_OK;
 }
 
+HRESULT WebViewHost::answer_permission(ICoreWebView2PermissionRequestedEventArgs* arguments)
+{
+    answer_notification_permission(m_setup.notification_origins, arguments);
+    return S_OK;
+}
+
 // The menu's shortcuts work while the page has the keyboard: the web view asks first.
 HRESULT WebViewHost::handle_accelerator_key(ICoreWebView2AcceleratorKeyPressedEventArgs* arguments)
 {
@@ -445,6 +453,7 @@ void WebViewHost::release_web_view()
         m_view->remove_ProcessFailed(m_process_token);
         m_view->remove_NavigationStarting(m_navigation_token);
         m_view->remove_ContentLoading(m_content_token);
+        m_view->remove_PermissionRequested(m_permission_token);
     }
     if (m_controller) {
         m_controller->remove_AcceleratorKeyPressed(m_accelerator_token);

@@ -60,6 +60,7 @@ private:
     void recreate();
     HRESULT check_server_certificate(ICoreWebView2ServerCertificateErrorDetectedEventArgs*);
     HRESULT offer_notification(ICoreWebView2NotificationReceivedEventArgs*);
+    HRESULT answer_permission(ICoreWebView2PermissionRequestedEventArgs*);
     // A new top-level document is on its way: replies to the one before go nowhere.
     void begin_document() { ++m_document; }
     void release_web_view();
@@ -100,6 +101,7 @@ private:
     EventRegistrationToken m_content_token {};
     EventRegistrationToken m_certificate_token {};
     EventRegistrationToken m_notification_token {};
+    EventRegistrationToken m_permission_token {};
     EventRegistrationToken m_message_token {};
     EventRegistrationToken m_source_token {};
     EventRegistrationToken m_accelerator_token {};

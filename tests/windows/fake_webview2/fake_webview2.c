@@ -259,6 +259,9 @@ static HRESULT STDMETHODCALLTYPE view_remove_navigation_starting(ICoreWebView2* 
 static HRESULT STDMETHODCALLTYPE view_add_content_loading(ICoreWebView2* self, ICoreWebView2ContentLoadingEventHandler* handler,
     EventRegistrationToken* token);
 static HRESULT STDMETHODCALLTYPE view_remove_content_loading(ICoreWebView2* self, EventRegistrationToken token);
+static HRESULT STDMETHODCALLTYPE view_add_permission(ICoreWebView2* self, ICoreWebView2PermissionRequestedEventHandler* handler,
+    EventRegistrationToken* token);
+static HRESULT STDMETHODCALLTYPE view_remove_permission(ICoreWebView2* self, EventRegistrationToken token);
 
 static ICoreWebView2Vtbl view_table = {
     UNKNOWN_SLOTS(ICoreWebView2),
@@ -270,6 +273,8 @@ static ICoreWebView2Vtbl view_table = {
     .remove_NavigationStarting = view_remove_navigation_starting,
     .add_ContentLoading = view_add_content_loading,
     .remove_ContentLoading = view_remove_content_loading,
+    .add_PermissionRequested = view_add_permission,
+    .remove_PermissionRequested = view_remove_permission,
     .get_Settings = view_get_settings,
     .AddScriptToExecuteOnDocumentCreated = view_add_script,
     .Navigate = view_navigate,
@@ -593,6 +598,7 @@ static struct {
     ICoreWebView2ContentLoadingEventHandler* content_loading_handler;
     ICoreWebView2ServerCertificateErrorDetectedEventHandler* certificate_handler;
     ICoreWebView2NotificationReceivedEventHandler* notification_handler;
+    ICoreWebView2PermissionRequestedEventHandler* permission_handler;
     int notifications_shown;
     int notifications_clicked;
 } later;
@@ -619,6 +625,8 @@ EVENT_METHODS(view_add_navigation_starting, view_remove_navigation_starting, ICo
     ICoreWebView2NavigationStartingEventHandler, navigation_starting_handler)
 EVENT_METHODS(view_add_content_loading, view_remove_content_loading, ICoreWebView2, ICoreWebView2ContentLoadingEventHandler,
     content_loading_handler)
+EVENT_METHODS(view_add_permission, view_remove_permission, ICoreWebView2, ICoreWebView2PermissionRequestedEventHandler,
+    permission_handler)
 EVENT_METHODS(view_add_certificate_error, view_remove_certificate_error, ICoreWebView2_14,
     ICoreWebView2ServerCertificateErrorDetectedEventHandler, certificate_handler)
 EVENT_METHODS(view_add_notification, view_remove_notification, ICoreWebView2_24, ICoreWebView2NotificationReceivedEventHandler,
@@ -871,3 +879,48 @@ int fake_webview2_notification(wchar_t const* origin, wchar_t const* title, wcha
 int fake_webview2_notifications_shown(void) { return later.notifications_shown; }
 int fake_webview2_notifications_clicked(void) { return later.notifications_clicked; }
 int fake_webview2_environments(void) { return fake_environments_created; }
+
+/* A document or worker asks for a permission. */
+struct permission_arguments {
+    struct object base;
+    wchar_t const* uri;
+    COREWEBVIEW2_PERMISSION_KIND kind;
+    COREWEBVIEW2_PERMISSION_STATE state;
+};
+
+static HRESULT STDMETHODCALLTYPE permission_get_uri(ICoreWebView2PermissionRequestedEventArgs* self, LPWSTR* out)
+{
+    *out = task_memory_copy(((struct permission_arguments*)self)->uri);
+    return S_OK;
+}
+
+static HRESULT STDMETHODCALLTYPE permission_get_kind(ICoreWebView2PermissionRequestedEventArgs* self,
+    COREWEBVIEW2_PERMISSION_KIND* out)
+{
+    *out = ((struct permission_arguments*)self)->kind;
+    return S_OK;
+}
+
+static HRESULT STDMETHODCALLTYPE permission_put_state(ICoreWebView2PermissionRequestedEventArgs* self,
+    COREWEBVIEW2_PERMISSION_STATE state)
+{
+    ((struct permission_arguments*)self)->state = state;
+    return S_OK;
+}
+
+static ICoreWebView2PermissionRequestedEventArgsVtbl permission_arguments_table = {
+    UNKNOWN_SLOTS(ICoreWebView2PermissionRequestedEventArgs),
+    .get_Uri = permission_get_uri,
+    .get_PermissionKind = permission_get_kind,
+    .put_State = permission_put_state,
+};
+
+int fake_webview2_permission(wchar_t const* uri, int kind)
+{
+    struct permission_arguments arguments = { { &permission_arguments_table, &IID_ICoreWebView2PermissionRequestedEventArgs },
+        uri, (COREWEBVIEW2_PERMISSION_KIND)kind, COREWEBVIEW2_PERMISSION_STATE_DEFAULT };
+    if (later.permission_handler)
+        ICoreWebView2PermissionRequestedEventHandler_Invoke(later.permission_handler, (ICoreWebView2*)&view,
+            (ICoreWebView2PermissionRequestedEventArgs*)&arguments);
+    return arguments.state;
+}

@@ -57,6 +57,9 @@ __declspec(dllexport) int fake_webview2_certificate_error(wchar_t const* uri, wc
 __declspec(dllexport) int fake_webview2_notification(wchar_t const* origin, wchar_t const* title, wchar_t const* body);
 __declspec(dllexport) int fake_webview2_notifications_shown(void);
 __declspec(dllexport) int fake_webview2_notifications_clicked(void);
+/* A document of the address asks for a permission (a COREWEBVIEW2_PERMISSION_KIND); returns the
+ * COREWEBVIEW2_PERMISSION_STATE that the host chose (DEFAULT when it chose none). */
+__declspec(dllexport) int fake_webview2_permission(wchar_t const* uri, int kind);
 
 #ifdef __cplusplus
 }

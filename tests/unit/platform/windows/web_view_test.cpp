@@ -267,6 +267,28 @@ TEST_F(WebView, TheEnginesNotificationsOfTheServiceGoToTheProgramAndTheirClicksB
     EXPECT_EQ(fake_webview2_notifications_shown(), shown + 1);
 }
 
+TEST_F(WebView, OnlyTheServiceOriginGetsTheEnginesPermissionToNotify)
+{
+    struct Case {
+        wchar_t const* uri;
+        COREWEBVIEW2_PERMISSION_KIND kind;
+        COREWEBVIEW2_PERMISSION_STATE state;
+    };
+    Case const cases[] = {
+        { L"https://chat.example/app/sw.js", COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS, COREWEBVIEW2_PERMISSION_STATE_ALLOW },
+        { L"https://chat.example:8443/app/", COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS, COREWEBVIEW2_PERMISSION_STATE_DENY },
+        { L"http://chat.example/app/", COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS, COREWEBVIEW2_PERMISSION_STATE_DENY },
+        { L"https://evil.example/", COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS, COREWEBVIEW2_PERMISSION_STATE_DENY },
+        { L"about:blank", COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS, COREWEBVIEW2_PERMISSION_STATE_DENY },
+        // Other permissions are not this one's to decide.
+        { L"https://chat.example/app/", COREWEBVIEW2_PERMISSION_KIND_MICROPHONE, COREWEBVIEW2_PERMISSION_STATE_DEFAULT },
+    };
+    for (auto const& test : cases) {
+        SCOPED_TRACE(narrow(test.uri));
+        EXPECT_EQ(fake_webview2_permission(test.uri, test.kind), test.state);
+    }
+}
+
 TEST_F(WebView, LetsTheWebViewGoWithItsWindow)
 {
     m_window.reset();
