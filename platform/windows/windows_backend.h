@@ -21,8 +21,8 @@
 //   creation in the top frame only, the page channel (chrome.webview.postMessage to
 //   WebMessageReceived, the replies by PostWebMessageAsString, dropped once the document that
 //   made the call was replaced: NavigationStarting, ContentLoading), script evaluation, the
-//   current address; the missing-runtime task dialog; a page process that ends or hangs
-//   (ProcessFailed) bringing the start address back, or the stopped address after three ends in
+//   current address; the missing-runtime task dialog; a page process that ends (ProcessFailed;
+//   one that only does not answer is left alone) bringing the start address back, or the stopped address after three ends in
 //   a minute, and a browser process that ends getting a new environment and controller; the
 //   build's trusted certificate for the service host (ServerCertificateErrorDetected, the exact
 //   certificate only); the engine's own notifications of the allowed origins offered to the

@@ -231,16 +231,17 @@ HRESULT WebViewHost::on_content_loading(ICoreWebView2ContentLoadingEventArgs*)
     return S_OK;
 }
 
-// The page's process ended or hangs: the page is gone for the user either way. Other processes
-// (a frame's, the GPU's, utilities) the runtime brings back by itself.
+// The page's process or the browser process ended. Other processes (a frame's, the GPU's,
+// utilities) the runtime brings back by itself. A page process that does not answer is no end:
+// the runtime says so again every few seconds while a long script runs or the system is busy,
+// and the page may well come back; counting each report would stop the web view over one hang.
 HRESULT WebViewHost::on_process_failed(ICoreWebView2ProcessFailedEventArgs* arguments)
 {
     COREWEBVIEW2_PROCESS_FAILED_KIND kind;
     if (FAILED(arguments->get_ProcessFailedKind(&kind)))
         return S_OK;
     bool const browser = kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
-    if (!browser && kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED
-        && kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE)
+    if (!browser && kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED)
         return S_OK;
     bool const stop = m_restarts.on_process_ended(WebProcessRestarts::Clock::now()) == AfterWebProcessEnd::StoppedPage
         && !m_stopped_url.empty();

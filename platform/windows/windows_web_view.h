@@ -23,8 +23,9 @@ class WindowsWindow;
 // its background and scripts to evaluate have no page to run in.
 //
 // When the page's process ends abnormally the start address is shown again, or the stopped
-// address once the ends come too often (WebProcessRestarts); when the browser process ends, the
-// environment and the controller are made anew first.
+// address once the ends come too often (WebProcessRestarts, which counts the browser process's
+// ends too); when the browser process ends, the environment and the controller are made anew
+// first.
 class WebViewHost : public std::enable_shared_from_this<WebViewHost> {
 public:
     // Fails at once when the runtime is missing, after the missing-runtime dialog was shown.

@@ -162,11 +162,15 @@ TEST_F(WebView, APageProcessThatEndsBringsTheStartPageBackAndTheStoppedPageAtThe
     std::string const service = "https://chat.example/app/";
     Case const cases[] = {
         { COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, start.c_str() },
-        // Processes that the runtime brings back by itself leave the page alone.
+        // Processes that the runtime brings back by itself, and a page that does not answer for
+        // a while (reported again and again while it lasts), leave the page alone.
         { COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED, service.c_str() },
         { COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED, service.c_str() },
-        { COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE, start.c_str() },
-        { COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, stopped_url },
+        { COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE, service.c_str() },
+        { COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE, service.c_str() },
+        { COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE, service.c_str() },
+        { COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, start.c_str() },
+        { COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED, stopped_url },
     };
     HWND const window = static_cast<WindowsWindow&>(*m_window).handle();
     int const environments = fake_webview2_environments();
@@ -177,7 +181,8 @@ TEST_F(WebView, APageProcessThatEndsBringsTheStartPageBackAndTheStoppedPageAtThe
         EXPECT_EQ(m_window->current_url(), test.shown);
     }
     EXPECT_TRUE(IsWindow(window));
-    EXPECT_EQ(fake_webview2_environments(), environments);
+    // Only the browser process's end made a new web view.
+    EXPECT_EQ(fake_webview2_environments(), environments + 1);
 }
 
 TEST_F(WebView, ABrowserProcessThatEndsGetsANewWebViewWithThePageScriptsAndTheStartPage)
