@@ -1,15 +1,14 @@
 #include "platform/windows/windows_web_view.h"
 #include "platform/windows/missing_runtime_dialog.h"
-#include "platform/windows/web_notifications.h"
 #include "platform/windows/native_menu.h"
 #include "platform/windows/system_error.h"
+#include "platform/windows/web_notifications.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/windows_backend.h"
 #include "platform/windows/windows_window.h"
 #include "lib/origin/origin.h"
 
 #include <shlwapi.h>
-
 
 namespace velka::platform::windows_backend {
 
@@ -269,7 +268,9 @@ void WebViewHost::open_after_process_end()
 }
 
 // A web view whose browser process has gone can do nothing more: a new environment and a new
-// controller take its place, and open m_first_url once the page scripts are in again.
+// controller take its place, and open m_first_url once the page scripts are in again. Should the
+// runtime have gone meanwhile, the window stays without a web view: after start-up no failure is
+// shown.
 void WebViewHost::recreate()
 {
     release_web_view();
