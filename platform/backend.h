@@ -50,7 +50,10 @@ public:
     virtual void on_menu_event(std::string const& id) = 0;
     virtual void on_tray_event(std::string const& tray_id, TrayEvent const&) = 0;
     virtual void on_page_message(PageMessage) = 0;
-    // The user's session is ending: the run ends as the program's own quit ends it.
+    // The user's session is ending: the run ends as the program's own quit ends it. The system
+    // may end the process as soon as the backend has answered its notice (Windows does, after
+    // WM_ENDSESSION), so the end of the run (the exit event, the clean-up) is complete when this
+    // returns; the loop then ends as after quit(0).
     virtual void on_session_end() = 0;
     // True when the program shows the notification itself; false leaves it to the engine.
     virtual bool on_web_notification(WebNotification) = 0;

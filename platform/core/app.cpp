@@ -96,11 +96,25 @@ void AppState::on_page_message(PageMessage message)
     route_page_message(app, std::move(message), dropped_messages);
 }
 
-// Like the quit item: the loop ends, and the exit event says why.
+// Like the quit item: the loop ends, and the exit event says why. The end is done here, before
+// the backend answers the system, which may end the process at any moment afterwards.
 void AppState::on_session_end()
 {
+    if (run_exit_code)
+        return;
     exit_cause = ExitCause::SessionEnd;
     backend->quit(0);
+    end_run(0);
+}
+
+int AppState::end_run(int exit_code)
+{
+    if (!run_exit_code) {
+        run_exit_code = exit_code;
+        deliver_run_event(RunEvent { RunEventKind::Exit, exit_code, exit_cause });
+        handle().cleanup_before_exit();
+    }
+    return *run_exit_code;
 }
 
 bool AppState::on_web_notification(WebNotification notification)
@@ -257,9 +271,7 @@ int App::run(RunEventHandler handler)
         std::fflush(stderr);
         return startup_failure_status;
     }
-    m_state->deliver_run_event(RunEvent { RunEventKind::Exit, exit_code, m_state->exit_cause });
-    cleanup_before_exit();
-    return exit_code;
+    return m_state->end_run(exit_code);
 }
 
 Builder::Builder(std::string invocation_key)

@@ -38,6 +38,9 @@ public:
 
     void deliver_run_event(RunEvent const&);
     void fail_start(std::string line);
+    // Delivers the exit event and runs the clean-up before exit, once in a run; returns the run's
+    // exit code, that of the first end.
+    int end_run(int exit_code);
 
     enum class Phase {
         // Builder::build is initializing the facilities.
@@ -62,6 +65,8 @@ public:
     std::vector<TrayIcon> trays;
     RunEventHandler run_handler;
     ExitCause exit_cause { ExitCause::Program };
+    // Set once the run's end is done.
+    std::optional<int> run_exit_code;
     AsyncRuntime async_runtime;
     DroppedMessages dropped_messages;
 

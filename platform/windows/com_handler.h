@@ -5,8 +5,20 @@
 
 #include <atomic>
 #include <functional>
+#include <utility>
 
 namespace velka::platform::windows_backend {
+
+// Marks an object that may be called on any thread, which COM then calls directly instead of
+// through the apartment that made it: {94EA2B94-E9CC-49E0-C0FF-EE64CA8F5B90}
+inline constexpr IID agile_object_id { 0x94ea2b94, 0xe9cc, 0x49e0, { 0xc0, 0xff, 0xee, 0x64, 0xca, 0x8f, 0x5b, 0x90 } };
+
+// Whether a handler's function may run on any thread.
+enum class HandlerThreads {
+    // The thread that registered it (every WebView2 event).
+    Registering,
+    Any,
+};
 
 template<typename Interface, typename Method = decltype(&Interface::Invoke)>
 class ComHandler;
@@ -19,16 +31,17 @@ class ComHandler<Interface, HRESULT (STDMETHODCALLTYPE Class::*)(Arguments...)> 
 public:
     using Function = std::function<HRESULT(Arguments...)>;
 
-    static Interface* create(IID const& interface_id, Function function)
+    static Interface* create(IID const& interface_id, Function function, HandlerThreads threads)
     {
-        return new ComHandler(interface_id, std::move(function));
+        return new ComHandler(interface_id, std::move(function), threads);
     }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID requested, void** object) override
     {
         if (!object)
             return E_POINTER;
-        if (IsEqualIID(requested, IID_IUnknown) || IsEqualIID(requested, m_interface_id)) {
+        if (IsEqualIID(requested, IID_IUnknown) || IsEqualIID(requested, m_interface_id)
+            || (m_threads == HandlerThreads::Any && IsEqualIID(requested, agile_object_id))) {
             *object = static_cast<Interface*>(this);
             AddRef();
             return S_OK;
@@ -50,22 +63,24 @@ public:
     HRESULT STDMETHODCALLTYPE Invoke(Arguments... arguments) override { return m_function(arguments...); }
 
 private:
-    ComHandler(IID const& interface_id, Function function)
+    ComHandler(IID const& interface_id, Function function, HandlerThreads threads)
         : m_interface_id(interface_id)
         , m_function(std::move(function))
+        , m_threads(threads)
     {
     }
 
     IID m_interface_id;
     Function m_function;
+    HandlerThreads m_threads;
     std::atomic<ULONG> m_references { 1 };
 };
 
 // Creates the handler with one reference, which the caller hands on and then releases.
 template<typename Interface, typename Function>
-Interface* make_handler(IID const& interface_id, Function function)
+Interface* make_handler(IID const& interface_id, Function function, HandlerThreads threads = HandlerThreads::Registering)
 {
-    return ComHandler<Interface>::create(interface_id, std::move(function));
+    return ComHandler<Interface>::create(interface_id, std::move(function), threads);
 }
 
 // Holds one reference to a COM object and releases it.

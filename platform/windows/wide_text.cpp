@@ -1,6 +1,7 @@
 #include "platform/windows/wide_text.h"
 
 #include <windows.h>
+#include <objbase.h>
 #include <shellapi.h>
 
 #include <limits>
@@ -78,6 +79,13 @@ std::vector<std::string> split_command_line(wchar_t const* command_line)
         arguments.push_back(narrow(split[i]));
     LocalFree(split);
     return arguments;
+}
+
+std::string take_task_text(wchar_t* text)
+{
+    std::string taken = text ? narrow(text) : std::string();
+    CoTaskMemFree(text);
+    return taken;
 }
 
 }

@@ -12,6 +12,9 @@ namespace velka::platform::windows_backend {
 std::wstring widen(std::string_view utf8);
 std::string narrow(std::wstring_view utf16);
 
+// A text that a COM method handed over in task memory, freed here; none is the empty text.
+std::string take_task_text(wchar_t* text);
+
 // A path as UTF-8 text, for messages and for the portable code.
 std::string path_text(std::filesystem::path const&);
 

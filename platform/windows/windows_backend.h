@@ -9,7 +9,8 @@
 //   primary monitor's work area, minimum and maximum size (WM_GETMINMAXINFO), the icon group
 //   32512, the window operations and queries of platform/window.h, fullscreen over the monitor;
 //   moves, resizes, close requests and the end of a window reported to the delegate, and the
-//   end of the logon session (WM_ENDSESSION);
+//   end of the logon session (WM_QUERYENDSESSION answered yes; WM_ENDSESSION reported, and the
+//   run's end done before it is answered);
 // - the application menu as a native menu bar on every window, with its accelerator table,
 //   accelerators also while the web view has the keyboard focus (AcceleratorKeyPressed), the
 //   edit items as synthetic Control keystrokes (SendInput);
@@ -18,11 +19,20 @@
 // - the web view (WebView2Loader.dll loaded at run time): the profile folder, the app scheme
 //   answered through WebResourceRequested on http://<scheme>.localhost, page scripts at document
 //   creation in the top frame only, the page channel (chrome.webview.postMessage to
-//   WebMessageReceived, the replies by PostWebMessageAsString), script evaluation, the current
-//   address; the missing-runtime task dialog;
+//   WebMessageReceived, the replies by PostWebMessageAsString, dropped once the document that
+//   made the call was replaced: NavigationStarting, ContentLoading), script evaluation, the
+//   current address; the missing-runtime task dialog; a page process that ends (ProcessFailed;
+//   one that only does not answer is left alone) bringing the start address back, or the stopped address after three ends in
+//   a minute, and a browser process that ends getting a new environment and controller; the
+//   build's trusted certificate for the service host (ServerCertificateErrorDetected, the exact
+//   certificate only); the engine's own notifications of the allowed origins offered to the
+//   program (NotificationReceived), those of other origins dropped, and the engine's permission
+//   to notify for those origins only (PermissionRequested);
 // - the single-instance channel (named mutex, message window, WM_COPYDATA);
-// - desktop notifications as balloons of the tray icon (NIF_INFO), a click on one being the
-//   "default" action;
+// - desktop notifications as WinRT toasts (Windows.UI.Notifications) attributed to the
+//   notification's identity, with the sound table's audio and the actions as buttons, watched
+//   from the main loop; where the system has no toast service, balloons of the tray icon
+//   (NIF_INFO), a click on one being the "default" action;
 // - monitors (EnumDisplayMonitors), known folders, the default icon from the icon group,
 //   opening addresses (ShellExecuteExW), starting installers (ShellExecuteW), the durable file
 //   write and the bounded read, the process's path and command line, threads with a chosen
@@ -30,10 +40,8 @@
 //   random source (ProcessPrng, else BCryptGenRandom).
 //
 // What it leaves out:
-// - WinRT toast notifications (the balloon stands in for them; Wine has no toast service);
 // - the WebView2 features that the Linux backend adds around its web view (find bar, zoom keys,
 //   downloads, permission prompts, spell checking);
-// - a trusted certificate for the service host in the web view (setup.trusted_certificate_*);
 // - HTTPS for the updater (WinHTTP);
 // - relaunching the program.
 

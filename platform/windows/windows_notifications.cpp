@@ -1,29 +1,24 @@
 #include "platform/windows/windows_notifications.h"
 #include "platform/backend/notification_sound.h"
+#include "platform/backend/toast_xml.h"
 #include "platform/process_info.h"
+#include "platform/windows/toast_notifier.h"
+#include "platform/windows/wide_text.h"
 #include "platform/windows/windows_backend.h"
 #include "platform/windows/windows_tray.h"
 
-#include <windows.h>
-
-#include <future>
-#include <thread>
+#include <algorithm>
 
 namespace velka::platform::windows_backend {
 
-void name_this_thread(wchar_t const* name)
-{
-    using SetThreadDescriptionFunction = HRESULT(WINAPI*)(HANDLE, PCWSTR);
-    auto const set_description = reinterpret_cast<SetThreadDescriptionFunction>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetThreadDescription")));
-    if (set_description)
-        set_description(GetCurrentThread(), name);
-}
+static constexpr char const default_action[] = "default";
 
 WindowsNotifications::WindowsNotifications(WindowsBackend& backend)
     : m_backend(backend)
 {
 }
+
+WindowsNotifications::~WindowsNotifications() = default;
 
 std::filesystem::path WindowsNotifications::executable_folder() const
 {
@@ -33,27 +28,52 @@ std::filesystem::path WindowsNotifications::executable_folder() const
 
 void WindowsNotifications::show(DesktopNotification notification, ActionHandler handler)
 {
-    std::thread([backend = &m_backend, notification = std::move(notification), handler = std::move(handler)] {
-        name_this_thread(L"notification");
-        auto outcome = std::make_shared<std::promise<WindowsTray::BalloonOutcome>>();
-        auto answered = outcome->get_future();
-        backend->post([backend, &notification, outcome] {
-            WindowsTray* tray = backend->first_tray();
-            // An empty text would take the balloon away instead of showing it.
-            std::string const body = notification.body.empty() ? std::string(" ") : notification.body;
-            auto watcher = [outcome](WindowsTray::BalloonOutcome result) { outcome->set_value(result); };
-            if (!tray || !tray->show_balloon(notification.summary, body, toast_audio(notification.sound).silent, watcher))
-                outcome->set_value(WindowsTray::BalloonOutcome::Gone);
-        });
-        // A promise dropped unanswered (the loop ended first) counts as no response.
-        bool clicked = false;
-        try {
-            clicked = answered.get() == WindowsTray::BalloonOutcome::Clicked;
-        } catch (std::future_error const&) {
-        }
-        if (clicked && handler)
-            handler("default");
-    }).detach();
+    m_backend.post([this, notification = std::move(notification), handler = std::move(handler)]() mutable {
+        show_now(notification, std::move(handler));
+    });
+}
+
+void WindowsNotifications::show_now(DesktopNotification const& notification, ActionHandler handler)
+{
+    if (!m_toasts_looked_for) {
+        m_toasts_looked_for = true;
+        m_toasts = ToastNotifier::create(m_backend);
+    }
+    if (m_toasts && show_toast(notification, handler))
+        return;
+    show_balloon(notification, std::move(handler));
+}
+
+static bool has_action(std::vector<NotificationAction> const& actions, std::string const& id)
+{
+    return std::any_of(actions.begin(), actions.end(), [&id](auto const& action) { return action.id == id; });
+}
+
+bool WindowsNotifications::show_toast(DesktopNotification const& notification, ActionHandler const& handler)
+{
+    std::wstring const identity = notification.desktop_entry ? widen(*notification.desktop_entry) : default_toast_identity;
+    // A toast reports what its XML gave it, the id of one of its actions; anything else is no
+    // action of this notification.
+    auto response = [handler, actions = notification.actions](std::optional<std::string> activation) {
+        if (activation && has_action(actions, *activation) && handler)
+            handler(*activation);
+    };
+    return m_toasts->show(identity, toast_xml(notification), std::move(response));
+}
+
+void WindowsNotifications::show_balloon(DesktopNotification const& notification, ActionHandler handler)
+{
+    WindowsTray* tray = m_backend.first_tray();
+    if (!tray)
+        return;
+    bool const clickable = has_action(notification.actions, default_action);
+    auto watcher = [handler = std::move(handler), clickable](WindowsTray::BalloonOutcome outcome) {
+        if (outcome == WindowsTray::BalloonOutcome::Clicked && clickable && handler)
+            handler(default_action);
+    };
+    // An empty text would take the balloon away instead of showing it.
+    std::string const body = notification.body.empty() ? std::string(" ") : notification.body;
+    (void)tray->show_balloon(notification.summary, body, toast_audio(notification.sound).silent, std::move(watcher));
 }
 
 }

@@ -2,6 +2,7 @@
 #include "platform/windows/missing_runtime_dialog.h"
 #include "platform/windows/native_menu.h"
 #include "platform/windows/system_error.h"
+#include "platform/windows/web_notifications.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/windows_backend.h"
 #include "platform/windows/windows_window.h"
@@ -20,14 +21,6 @@ static constexpr HRESULT runtime_not_found = HRESULT_FROM_WIN32(ERROR_FILE_NOT_F
 std::string top_frame_only(std::string const& script)
 {
     return "if (window === window.top) {\n" + script + "\n}\n";
-}
-
-// A text the web view hands over and the caller frees.
-static std::string take_text(LPWSTR text)
-{
-    std::string taken = text ? narrow(text) : std::string();
-    CoTaskMemFree(text);
-    return taken;
 }
 
 // The loader beside the executable, never one found elsewhere on the search path.
@@ -52,14 +45,18 @@ static CreateEnvironmentFunction environment_factory(std::wstring const& loader_
         reinterpret_cast<void*>(GetProcAddress(loader, "CreateCoreWebView2EnvironmentWithOptions")));
 }
 
-WebViewHost::WebViewHost(WindowsBackend& backend, WindowsWindow& window, WebViewSetup const& setup, std::string const& url)
+WebViewHost::WebViewHost(WindowsBackend& backend, WindowsWindow& window, WebViewSetup const& setup, std::string const& url,
+    std::string const& stopped_url)
     : m_backend(backend)
     , m_window(&window)
     , m_handle(window.handle())
     , m_label(window.label())
     , m_setup(setup)
     , m_start_url(url)
+    , m_stopped_url(stopped_url)
+    , m_first_url(url)
     , m_url(url)
+    , m_trusted_certificate(TrustedCertificate::load(setup.trusted_certificate_file, setup.trusted_certificate_host))
 {
 }
 
@@ -69,14 +66,20 @@ WebViewHost::~WebViewHost()
 }
 
 Result<std::shared_ptr<WebViewHost>> WebViewHost::create(WindowsBackend& backend, WindowsWindow& window,
-    WebViewSetup const& setup, std::string const& url)
+    WebViewSetup const& setup, std::string const& url, std::string const& stopped_url)
 {
-    std::shared_ptr<WebViewHost> host(new WebViewHost(backend, window, setup, url));
-    TRY(host->start());
+    std::shared_ptr<WebViewHost> host(new WebViewHost(backend, window, setup, url, stopped_url));
+    HRESULT const started = host->start();
+    if (started == runtime_not_found) {
+        show_missing_runtime_dialog(window.handle());
+        return failure("the WebView2 Runtime is not installed for this user");
+    }
+    if (FAILED(started))
+        return system_failure("cannot create the web view's environment", static_cast<unsigned long>(started));
     return host;
 }
 
-Result<> WebViewHost::start()
+HRESULT WebViewHost::start()
 {
     auto const factory = environment_factory(m_backend.options().webview_loader);
     std::weak_ptr<WebViewHost> weak = weak_from_this();
@@ -88,13 +91,7 @@ Result<> WebViewHost::start()
         });
     HRESULT const started = factory ? factory(nullptr, m_setup.data_directory.c_str(), nullptr, handler) : runtime_not_found;
     handler->Release();
-    if (started == runtime_not_found) {
-        show_missing_runtime_dialog(m_handle);
-        return failure("the WebView2 Runtime is not installed for this user");
-    }
-    if (FAILED(started))
-        return system_failure("cannot create the web view's environment", static_cast<unsigned long>(started));
-    return {};
+    return started;
 }
 
 HRESULT WebViewHost::on_environment(HRESULT result, ICoreWebView2Environment* environment)
@@ -160,53 +157,150 @@ void WebViewHost::navigate_when_scripts_are_in()
     if (m_navigated || m_scripts_pending > 0 || !m_view)
         return;
     m_navigated = true;
-    m_view->Navigate(widen(m_start_url).c_str());
+    m_view->Navigate(widen(m_first_url).c_str());
+}
+
+// Hands one event of the web view to a method of the host, for as long as the host is there.
+template<typename Handler, typename Source, typename Arguments>
+void WebViewHost::listen(Source& source, HRESULT (STDMETHODCALLTYPE Source::*add)(Handler*, EventRegistrationToken*),
+    IID const& handler_id, HRESULT (WebViewHost::*on_event)(Arguments*), EventRegistrationToken& token)
+{
+    std::weak_ptr<WebViewHost> weak = weak_from_this();
+    auto* handler = make_handler<Handler>(handler_id, [weak, on_event](auto*, Arguments* arguments) {
+        auto host = weak.lock();
+        return host && arguments ? ((*host).*on_event)(arguments) : S_OK;
+    });
+    (source.*add)(handler, &token);
+    handler->Release();
 }
 
 void WebViewHost::watch_events()
 {
-    std::weak_ptr<WebViewHost> weak = weak_from_this();
     std::wstring const filter = widen(m_backend.app_origin(m_setup.app_scheme)) + L"/*";
     m_view->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
-    auto* scheme = make_handler<ICoreWebView2WebResourceRequestedEventHandler>(IID_ICoreWebView2WebResourceRequestedEventHandler,
-        [weak](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* arguments) {
-            auto host = weak.lock();
-            return host && arguments ? host->answer_scheme_request(arguments) : S_OK;
-        });
-    m_view->add_WebResourceRequested(scheme, &m_scheme_token);
-    scheme->Release();
+    ICoreWebView2& view = *m_view.get();
+    listen(view, &ICoreWebView2::add_WebResourceRequested, IID_ICoreWebView2WebResourceRequestedEventHandler,
+        &WebViewHost::answer_scheme_request, m_scheme_token);
+    listen(view, &ICoreWebView2::add_WebMessageReceived, IID_ICoreWebView2WebMessageReceivedEventHandler,
+        &WebViewHost::receive_page_message, m_message_token);
+    listen(view, &ICoreWebView2::add_SourceChanged, IID_ICoreWebView2SourceChangedEventHandler, &WebViewHost::on_source_changed,
+        m_source_token);
+    listen(*m_controller.get(), &ICoreWebView2Controller::add_AcceleratorKeyPressed, IID_ICoreWebView2AcceleratorKeyPressedEventHandler,
+        &WebViewHost::handle_accelerator_key, m_accelerator_token);
+    listen(view, &ICoreWebView2::add_ProcessFailed, IID_ICoreWebView2ProcessFailedEventHandler, &WebViewHost::on_process_failed,
+        m_process_token);
+    listen(view, &ICoreWebView2::add_NavigationStarting, IID_ICoreWebView2NavigationStartingEventHandler,
+        &WebViewHost::on_navigation_starting, m_navigation_token);
+    listen(view, &ICoreWebView2::add_ContentLoading, IID_ICoreWebView2ContentLoadingEventHandler, &WebViewHost::on_content_loading,
+        m_content_token);
+    listen(view, &ICoreWebView2::add_PermissionRequested, IID_ICoreWebView2PermissionRequestedEventHandler,
+        &WebViewHost::answer_permission, m_permission_token);
+    watch_later_events();
+}
 
-    auto* message = make_handler<ICoreWebView2WebMessageReceivedEventHandler>(IID_ICoreWebView2WebMessageReceivedEventHandler,
-        [weak](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* arguments) {
-            auto host = weak.lock();
-            return host && arguments ? host->receive_page_message(arguments) : S_OK;
-        });
-    m_view->add_WebMessageReceived(message, &m_message_token);
-    message->Release();
+// Events of later versions of the runtime; an older runtime goes without them.
+void WebViewHost::watch_later_events()
+{
+    if (m_trusted_certificate
+        && SUCCEEDED(m_view->QueryInterface(IID_ICoreWebView2_14, reinterpret_cast<void**>(m_view_14.out()))) && m_view_14)
+        listen(*m_view_14.get(), &ICoreWebView2_14::add_ServerCertificateErrorDetected,
+            IID_ICoreWebView2ServerCertificateErrorDetectedEventHandler, &WebViewHost::check_server_certificate, m_certificate_token);
+    if (SUCCEEDED(m_view->QueryInterface(IID_ICoreWebView2_24, reinterpret_cast<void**>(m_view_24.out()))) && m_view_24)
+        listen(*m_view_24.get(), &ICoreWebView2_24::add_NotificationReceived, IID_ICoreWebView2NotificationReceivedEventHandler,
+            &WebViewHost::offer_notification, m_notification_token);
+}
 
-    auto* source = make_handler<ICoreWebView2SourceChangedEventHandler>(IID_ICoreWebView2SourceChangedEventHandler,
-        [weak](ICoreWebView2*, ICoreWebView2SourceChangedEventArgs*) {
-            if (auto host = weak.lock())
-                host->read_source();
-            return S_OK;
-        });
-    m_view->add_SourceChanged(source, &m_source_token);
-    source->Release();
+HRESULT WebViewHost::on_source_changed(ICoreWebView2SourceChangedEventArgs*)
+{
+    read_source();
+    return S_OK;
+}
 
-    auto* keys = make_handler<ICoreWebView2AcceleratorKeyPressedEventHandler>(IID_ICoreWebView2AcceleratorKeyPressedEventHandler,
-        [weak](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* arguments) {
-            auto host = weak.lock();
-            return host && arguments ? host->handle_accelerator_key(arguments) : S_OK;
-        });
-    m_controller->add_AcceleratorKeyPressed(keys, &m_accelerator_token);
-    keys->Release();
+// Both ends of the change of document count: a call that the old document makes after the
+// navigation started is answered only once the new one is there, so not at all.
+HRESULT WebViewHost::on_navigation_starting(ICoreWebView2NavigationStartingEventArgs*)
+{
+    begin_document();
+    return S_OK;
+}
+
+HRESULT WebViewHost::on_content_loading(ICoreWebView2ContentLoadingEventArgs*)
+{
+    begin_document();
+    return S_OK;
+}
+
+// The page's process or the browser process ended. Other processes (a frame's, the GPU's,
+// utilities) the runtime brings back by itself. A page process that does not answer is no end:
+// the runtime says so again every few seconds while a long script runs or the system is busy,
+// and the page may well come back; counting each report would stop the web view over one hang.
+HRESULT WebViewHost::on_process_failed(ICoreWebView2ProcessFailedEventArgs* arguments)
+{
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind;
+    if (FAILED(arguments->get_ProcessFailedKind(&kind)))
+        return S_OK;
+    bool const browser = kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
+    if (!browser && kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED)
+        return S_OK;
+    bool const stop = m_restarts.on_process_ended(WebProcessRestarts::Clock::now()) == AfterWebProcessEnd::StoppedPage
+        && !m_stopped_url.empty();
+    m_first_url = stop ? m_stopped_url : m_start_url;
+    // Posted: the web view must not be navigated or closed from inside its own event.
+    std::weak_ptr<WebViewHost> weak = weak_from_this();
+    m_backend.post([weak, browser] {
+        auto host = weak.lock();
+        if (!host || !host->m_window)
+            return;
+        if (browser)
+            host->recreate();
+        else
+            host->open_after_process_end();
+    });
+    return S_OK;
+}
+
+void WebViewHost::open_after_process_end()
+{
+    if (!m_view)
+        return;
+    begin_document();
+    m_view->Navigate(widen(m_first_url).c_str());
+}
+
+// A web view whose browser process has gone can do nothing more: a new environment and a new
+// controller take its place, and open m_first_url once the page scripts are in again. Should the
+// runtime have gone meanwhile, the window stays without a web view: after start-up no failure is
+// shown.
+void WebViewHost::recreate()
+{
+    release_web_view();
+    begin_document();
+    m_navigated = false;
+    (void)start();
+}
+
+HRESULT WebViewHost::check_server_certificate(ICoreWebView2ServerCertificateErrorDetectedEventArgs* arguments)
+{
+    LPWSTR uri = nullptr;
+    ComPointer<ICoreWebView2Certificate> certificate;
+    if (FAILED(arguments->get_RequestUri(&uri)))
+        uri = nullptr;
+    std::string const request_uri = take_task_text(uri);
+    if (FAILED(arguments->get_ServerCertificate(certificate.out())) || !certificate)
+        return S_OK;
+    LPWSTR pem = nullptr;
+    if (FAILED(certificate->ToPemEncoding(&pem)))
+        pem = nullptr;
+    if (m_trusted_certificate && m_trusted_certificate->accepts(request_uri, take_task_text(pem)))
+        arguments->put_Action(COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_ALWAYS_ALLOW);
+    return S_OK;
 }
 
 void WebViewHost::read_source()
 {
     LPWSTR source = nullptr;
     if (m_view && SUCCEEDED(m_view->get_Source(&source)))
-        m_url = take_text(source);
+        m_url = take_task_text(source);
 }
 
 static wchar_t const* reason_phrase(int status)
@@ -229,10 +323,10 @@ HRESULT WebViewHost::answer_scheme_request(ICoreWebView2WebResourceRequestedEven
     SchemeRequest scheme_request { "GET", {} };
     LPWSTR text = nullptr;
     if (SUCCEEDED(request->get_Uri(&text)))
-        scheme_request.uri = take_text(text);
+        scheme_request.uri = take_task_text(text);
     text = nullptr;
     if (SUCCEEDED(request->get_Method(&text)) && text)
-        scheme_request.method = take_text(text);
+        scheme_request.method = take_task_text(text);
     SchemeResponse const answer = m_setup.scheme_handler(scheme_request);
 
     std::wstring headers;
@@ -253,7 +347,7 @@ static std::string sender_origin(ICoreWebView2WebMessageReceivedEventArgs* argum
     LPWSTR source = nullptr;
     if (FAILED(arguments->get_Source(&source)) || !source)
         return {};
-    auto const origin = origin_of(take_text(source));
+    auto const origin = origin_of(take_task_text(source));
     return origin ? origin->serialized() : "null";
 }
 
@@ -271,14 +365,26 @@ HRESULT WebViewHost::receive_page_message(ICoreWebView2WebMessageReceivedEventAr
     message.window_label = m_label;
     message.webview_label = m_label;
     message.source_origin = sender_origin(arguments);
-    message.body = take_text(text);
+    message.body = take_task_text(text);
     std::weak_ptr<WebViewHost> weak = weak_from_this();
-    message.reply = [weak](std::string framed) {
+    message.reply = [weak, document = m_document](std::string framed) {
         auto host = weak.lock();
-        if (host && host->m_view)
+        if (host && host->m_view && host->m_document == document)
             host->m_view->PostWebMessageAsString(widen(framed).c_str());
     };
     delegate->on_page_message(std::move(message));
+    return S_OK;
+}
+
+HRESULT WebViewHost::offer_notification(ICoreWebView2NotificationReceivedEventArgs* arguments)
+{
+    offer_web_notification(m_backend, m_setup.notification_origins, arguments);
+    return S_OK;
+}
+
+HRESULT WebViewHost::answer_permission(ICoreWebView2PermissionRequestedEventArgs* arguments)
+{
+    answer_notification_permission(m_setup.notification_origins, arguments);
     return S_OK;
 }
 
@@ -333,15 +439,30 @@ void WebViewHost::close()
     if (!m_window)
         return;
     m_window = nullptr;
+    release_web_view();
+}
+
+void WebViewHost::release_web_view()
+{
+    if (m_view_14)
+        m_view_14->remove_ServerCertificateErrorDetected(m_certificate_token);
+    if (m_view_24)
+        m_view_24->remove_NotificationReceived(m_notification_token);
     if (m_view) {
         m_view->remove_WebResourceRequested(m_scheme_token);
         m_view->remove_WebMessageReceived(m_message_token);
         m_view->remove_SourceChanged(m_source_token);
+        m_view->remove_ProcessFailed(m_process_token);
+        m_view->remove_NavigationStarting(m_navigation_token);
+        m_view->remove_ContentLoading(m_content_token);
+        m_view->remove_PermissionRequested(m_permission_token);
     }
     if (m_controller) {
         m_controller->remove_AcceleratorKeyPressed(m_accelerator_token);
         m_controller->Close();
     }
+    m_view_14.reset();
+    m_view_24.reset();
     m_view.reset();
     m_controller.reset();
     m_environment.reset();

@@ -93,7 +93,7 @@ Result<std::unique_ptr<WindowsWindow>> WindowsWindow::create(WindowsBackend& bac
 
     RECT client {};
     GetClientRect(handle, &client);
-    auto web_view = WebViewHost::create(backend, *window, setup, attributes.url);
+    auto web_view = WebViewHost::create(backend, *window, setup, attributes.url, attributes.stopped_url);
     if (!web_view)
         return failure(web_view.error());
     window->m_web_view = std::move(*web_view);
@@ -231,6 +231,9 @@ LRESULT WindowsWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam
             return 0;
         }
         break;
+    // Nothing of this program holds the session up.
+    case WM_QUERYENDSESSION:
+        return TRUE;
     case WM_ENDSESSION:
         // Every top-level window hears it; the backend tells the program once.
         if (wparam)

@@ -66,6 +66,9 @@ static struct {
     int runtime_lost;
 } fake;
 
+/* Environments created so far. */
+static int fake_environments_created;
+
 /* Every fake object is one of these: a table pointer and the interface it answers for. The
  * objects are never freed; a test process makes few of them. */
 struct object {
@@ -246,8 +249,32 @@ static HRESULT STDMETHODCALLTYPE view_remove_source(ICoreWebView2* self, EventRe
     return S_OK;
 }
 
+static HRESULT STDMETHODCALLTYPE view_query_interface(ICoreWebView2* self, REFIID requested, void** out);
+static HRESULT STDMETHODCALLTYPE view_add_process_failed(ICoreWebView2* self, ICoreWebView2ProcessFailedEventHandler* handler,
+    EventRegistrationToken* token);
+static HRESULT STDMETHODCALLTYPE view_remove_process_failed(ICoreWebView2* self, EventRegistrationToken token);
+static HRESULT STDMETHODCALLTYPE view_add_navigation_starting(ICoreWebView2* self,
+    ICoreWebView2NavigationStartingEventHandler* handler, EventRegistrationToken* token);
+static HRESULT STDMETHODCALLTYPE view_remove_navigation_starting(ICoreWebView2* self, EventRegistrationToken token);
+static HRESULT STDMETHODCALLTYPE view_add_content_loading(ICoreWebView2* self, ICoreWebView2ContentLoadingEventHandler* handler,
+    EventRegistrationToken* token);
+static HRESULT STDMETHODCALLTYPE view_remove_content_loading(ICoreWebView2* self, EventRegistrationToken token);
+static HRESULT STDMETHODCALLTYPE view_add_permission(ICoreWebView2* self, ICoreWebView2PermissionRequestedEventHandler* handler,
+    EventRegistrationToken* token);
+static HRESULT STDMETHODCALLTYPE view_remove_permission(ICoreWebView2* self, EventRegistrationToken token);
+
 static ICoreWebView2Vtbl view_table = {
     UNKNOWN_SLOTS(ICoreWebView2),
+    /* The view's own: it answers for the newer interfaces too (further below). */
+    .QueryInterface = view_query_interface,
+    .add_ProcessFailed = view_add_process_failed,
+    .remove_ProcessFailed = view_remove_process_failed,
+    .add_NavigationStarting = view_add_navigation_starting,
+    .remove_NavigationStarting = view_remove_navigation_starting,
+    .add_ContentLoading = view_add_content_loading,
+    .remove_ContentLoading = view_remove_content_loading,
+    .add_PermissionRequested = view_add_permission,
+    .remove_PermissionRequested = view_remove_permission,
     .get_Settings = view_get_settings,
     .AddScriptToExecuteOnDocumentCreated = view_add_script,
     .Navigate = view_navigate,
@@ -385,6 +412,7 @@ __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOp
         return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
     }
     fake.user_data_folder = replace_text(fake.user_data_folder, user_data_folder);
+    ++fake_environments_created;
     texts_clear(&fake.scripts);
     texts_clear(&fake.posted);
     texts_clear(&fake.executed);
@@ -561,3 +589,338 @@ wchar_t const* fake_webview2_executed(int index) { return texts_get(&fake.execut
 RECT fake_webview2_bounds(void) { return fake.bounds; }
 int fake_webview2_closed(void) { return fake.closed; }
 void fake_webview2_lose_runtime(void) { fake.runtime_lost = 1; }
+
+/* The events of the web view's later interfaces and those that tell of navigations and failed
+ * processes. The newer interfaces are one more object whose table begins with the view's own. */
+static struct {
+    ICoreWebView2ProcessFailedEventHandler* process_failed_handler;
+    ICoreWebView2NavigationStartingEventHandler* navigation_starting_handler;
+    ICoreWebView2ContentLoadingEventHandler* content_loading_handler;
+    ICoreWebView2ServerCertificateErrorDetectedEventHandler* certificate_handler;
+    ICoreWebView2NotificationReceivedEventHandler* notification_handler;
+    ICoreWebView2PermissionRequestedEventHandler* permission_handler;
+    int notifications_shown;
+    int notifications_clicked;
+} later;
+
+/* The add_ and remove_ methods of one event: its handler kept in a slot of `later`. */
+#define EVENT_METHODS(add, remove, self_type, handler_type, slot)                                          \
+    static HRESULT STDMETHODCALLTYPE add(self_type* self, handler_type* handler, EventRegistrationToken* token) \
+    {                                                                                                       \
+        (void)self;                                                                                         \
+        keep_handler((IUnknown**)&later.slot, (IUnknown*)handler, token);                                   \
+        return S_OK;                                                                                        \
+    }                                                                                                       \
+    static HRESULT STDMETHODCALLTYPE remove(self_type* self, EventRegistrationToken token)                  \
+    {                                                                                                       \
+        (void)self;                                                                                         \
+        (void)token;                                                                                        \
+        drop_handler((IUnknown**)&later.slot);                                                              \
+        return S_OK;                                                                                        \
+    }
+
+EVENT_METHODS(view_add_process_failed, view_remove_process_failed, ICoreWebView2, ICoreWebView2ProcessFailedEventHandler,
+    process_failed_handler)
+EVENT_METHODS(view_add_navigation_starting, view_remove_navigation_starting, ICoreWebView2,
+    ICoreWebView2NavigationStartingEventHandler, navigation_starting_handler)
+EVENT_METHODS(view_add_content_loading, view_remove_content_loading, ICoreWebView2, ICoreWebView2ContentLoadingEventHandler,
+    content_loading_handler)
+EVENT_METHODS(view_add_permission, view_remove_permission, ICoreWebView2, ICoreWebView2PermissionRequestedEventHandler,
+    permission_handler)
+EVENT_METHODS(view_add_certificate_error, view_remove_certificate_error, ICoreWebView2_14,
+    ICoreWebView2ServerCertificateErrorDetectedEventHandler, certificate_handler)
+EVENT_METHODS(view_add_notification, view_remove_notification, ICoreWebView2_24, ICoreWebView2NotificationReceivedEventHandler,
+    notification_handler)
+
+static ICoreWebView2_24Vtbl later_view_table;
+static struct object later_view = { &later_view_table, &IID_ICoreWebView2_24 };
+
+static HRESULT STDMETHODCALLTYPE view_query_interface(ICoreWebView2* self, REFIID requested, void** out)
+{
+    IID const* const newer[] = { &IID_ICoreWebView2_14, &IID_ICoreWebView2_24 };
+    for (size_t i = 0; i < sizeof newer / sizeof newer[0]; ++i) {
+        if (IsEqualIID(requested, newer[i])) {
+            /* The older slots are the view's; only the events above have bodies of their own. */
+            memcpy(&later_view_table, &view_table, sizeof view_table);
+            later_view_table.add_ServerCertificateErrorDetected = view_add_certificate_error;
+            later_view_table.remove_ServerCertificateErrorDetected = view_remove_certificate_error;
+            later_view_table.add_NotificationReceived = view_add_notification;
+            later_view_table.remove_NotificationReceived = view_remove_notification;
+            *out = &later_view;
+            return S_OK;
+        }
+    }
+    return query_interface((struct object*)self, requested, out);
+}
+
+/* A failed process. */
+struct process_failed_arguments {
+    struct object base;
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind;
+};
+
+static HRESULT STDMETHODCALLTYPE process_failed_get_kind(ICoreWebView2ProcessFailedEventArgs* self,
+    COREWEBVIEW2_PROCESS_FAILED_KIND* out)
+{
+    *out = ((struct process_failed_arguments*)self)->kind;
+    return S_OK;
+}
+
+static ICoreWebView2ProcessFailedEventArgsVtbl process_failed_arguments_table = {
+    UNKNOWN_SLOTS(ICoreWebView2ProcessFailedEventArgs),
+    .get_ProcessFailedKind = process_failed_get_kind,
+};
+
+void fake_webview2_fail_process(int kind)
+{
+    struct process_failed_arguments arguments = { { &process_failed_arguments_table, &IID_ICoreWebView2ProcessFailedEventArgs },
+        (COREWEBVIEW2_PROCESS_FAILED_KIND)kind };
+    if (later.process_failed_handler)
+        ICoreWebView2ProcessFailedEventHandler_Invoke(later.process_failed_handler, (ICoreWebView2*)&view,
+            (ICoreWebView2ProcessFailedEventArgs*)&arguments);
+}
+
+/* A navigation of the top-level document: it starts, then the new document's content loads. */
+static ICoreWebView2NavigationStartingEventArgsVtbl navigation_starting_arguments_table = {
+    UNKNOWN_SLOTS(ICoreWebView2NavigationStartingEventArgs),
+};
+static struct object navigation_starting_arguments = { &navigation_starting_arguments_table,
+    &IID_ICoreWebView2NavigationStartingEventArgs };
+
+static ICoreWebView2ContentLoadingEventArgsVtbl content_loading_arguments_table = {
+    UNKNOWN_SLOTS(ICoreWebView2ContentLoadingEventArgs),
+};
+static struct object content_loading_arguments = { &content_loading_arguments_table, &IID_ICoreWebView2ContentLoadingEventArgs };
+
+void fake_webview2_start_navigation(void)
+{
+    if (later.navigation_starting_handler)
+        ICoreWebView2NavigationStartingEventHandler_Invoke(later.navigation_starting_handler, (ICoreWebView2*)&view,
+            (ICoreWebView2NavigationStartingEventArgs*)&navigation_starting_arguments);
+}
+
+void fake_webview2_load_content(void)
+{
+    if (later.content_loading_handler)
+        ICoreWebView2ContentLoadingEventHandler_Invoke(later.content_loading_handler, (ICoreWebView2*)&view,
+            (ICoreWebView2ContentLoadingEventArgs*)&content_loading_arguments);
+}
+
+/* A server certificate that did not verify. */
+struct certificate {
+    struct object base;
+    wchar_t const* pem;
+};
+
+static HRESULT STDMETHODCALLTYPE certificate_to_pem(ICoreWebView2Certificate* self, LPWSTR* out)
+{
+    *out = task_memory_copy(((struct certificate*)self)->pem);
+    return S_OK;
+}
+
+static ICoreWebView2CertificateVtbl certificate_table = {
+    UNKNOWN_SLOTS(ICoreWebView2Certificate),
+    .ToPemEncoding = certificate_to_pem,
+};
+
+struct certificate_arguments {
+    struct object base;
+    wchar_t const* uri;
+    struct certificate* certificate;
+    COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION action;
+};
+
+static HRESULT STDMETHODCALLTYPE certificate_get_uri(ICoreWebView2ServerCertificateErrorDetectedEventArgs* self, LPWSTR* out)
+{
+    *out = task_memory_copy(((struct certificate_arguments*)self)->uri);
+    return S_OK;
+}
+
+static HRESULT STDMETHODCALLTYPE certificate_get_status(ICoreWebView2ServerCertificateErrorDetectedEventArgs* self,
+    COREWEBVIEW2_WEB_ERROR_STATUS* out)
+{
+    (void)self;
+    *out = COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID;
+    return S_OK;
+}
+
+static HRESULT STDMETHODCALLTYPE certificate_get_certificate(ICoreWebView2ServerCertificateErrorDetectedEventArgs* self,
+    ICoreWebView2Certificate** out)
+{
+    *out = (ICoreWebView2Certificate*)((struct certificate_arguments*)self)->certificate;
+    return S_OK;
+}
+
+static HRESULT STDMETHODCALLTYPE certificate_get_action(ICoreWebView2ServerCertificateErrorDetectedEventArgs* self,
+    COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION* out)
+{
+    *out = ((struct certificate_arguments*)self)->action;
+    return S_OK;
+}
+
+static HRESULT STDMETHODCALLTYPE certificate_put_action(ICoreWebView2ServerCertificateErrorDetectedEventArgs* self,
+    COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION action)
+{
+    ((struct certificate_arguments*)self)->action = action;
+    return S_OK;
+}
+
+static ICoreWebView2ServerCertificateErrorDetectedEventArgsVtbl certificate_arguments_table = {
+    UNKNOWN_SLOTS(ICoreWebView2ServerCertificateErrorDetectedEventArgs),
+    .get_ErrorStatus = certificate_get_status,
+    .get_RequestUri = certificate_get_uri,
+    .get_ServerCertificate = certificate_get_certificate,
+    .get_Action = certificate_get_action,
+    .put_Action = certificate_put_action,
+};
+
+int fake_webview2_certificate_error(wchar_t const* uri, wchar_t const* pem)
+{
+    struct certificate certificate = { { &certificate_table, &IID_ICoreWebView2Certificate }, pem };
+    struct certificate_arguments arguments = { { &certificate_arguments_table,
+                                                   &IID_ICoreWebView2ServerCertificateErrorDetectedEventArgs },
+        uri, &certificate, COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_DEFAULT };
+    if (later.certificate_handler)
+        ICoreWebView2ServerCertificateErrorDetectedEventHandler_Invoke(later.certificate_handler, (ICoreWebView2*)&later_view,
+            (ICoreWebView2ServerCertificateErrorDetectedEventArgs*)&arguments);
+    return arguments.action;
+}
+
+/* A notification that the engine shows for a page or a service worker. It outlives the event:
+ * the host may report the click later. */
+struct notification {
+    struct object base;
+    wchar_t* title;
+    wchar_t* body;
+};
+
+static HRESULT STDMETHODCALLTYPE notification_get_title(ICoreWebView2Notification* self, LPWSTR* out)
+{
+    *out = task_memory_copy(((struct notification*)self)->title);
+    return S_OK;
+}
+
+static HRESULT STDMETHODCALLTYPE notification_get_body(ICoreWebView2Notification* self, LPWSTR* out)
+{
+    *out = task_memory_copy(((struct notification*)self)->body);
+    return S_OK;
+}
+
+static HRESULT STDMETHODCALLTYPE notification_report_shown(ICoreWebView2Notification* self)
+{
+    (void)self;
+    ++later.notifications_shown;
+    return S_OK;
+}
+
+static HRESULT STDMETHODCALLTYPE notification_report_clicked(ICoreWebView2Notification* self)
+{
+    (void)self;
+    ++later.notifications_clicked;
+    return S_OK;
+}
+
+static ICoreWebView2NotificationVtbl notification_table = {
+    UNKNOWN_SLOTS(ICoreWebView2Notification),
+    .ReportShown = notification_report_shown,
+    .ReportClicked = notification_report_clicked,
+    .get_Body = notification_get_body,
+    .get_Title = notification_get_title,
+};
+
+struct notification_arguments {
+    struct object base;
+    wchar_t const* origin;
+    struct notification* notification;
+    BOOL handled;
+};
+
+static HRESULT STDMETHODCALLTYPE notification_get_origin(ICoreWebView2NotificationReceivedEventArgs* self, LPWSTR* out)
+{
+    *out = task_memory_copy(((struct notification_arguments*)self)->origin);
+    return S_OK;
+}
+
+static HRESULT STDMETHODCALLTYPE notification_get_notification(ICoreWebView2NotificationReceivedEventArgs* self,
+    ICoreWebView2Notification** out)
+{
+    *out = (ICoreWebView2Notification*)((struct notification_arguments*)self)->notification;
+    return S_OK;
+}
+
+static HRESULT STDMETHODCALLTYPE notification_put_handled(ICoreWebView2NotificationReceivedEventArgs* self, BOOL handled)
+{
+    ((struct notification_arguments*)self)->handled = handled;
+    return S_OK;
+}
+
+static ICoreWebView2NotificationReceivedEventArgsVtbl notification_arguments_table = {
+    UNKNOWN_SLOTS(ICoreWebView2NotificationReceivedEventArgs),
+    .get_SenderOrigin = notification_get_origin,
+    .get_Notification = notification_get_notification,
+    .put_Handled = notification_put_handled,
+};
+
+int fake_webview2_notification(wchar_t const* origin, wchar_t const* title, wchar_t const* body)
+{
+    struct notification* notification = calloc(1, sizeof *notification);
+    notification->base.table = &notification_table;
+    notification->base.interface_id = &IID_ICoreWebView2Notification;
+    notification->title = _wcsdup(title);
+    notification->body = _wcsdup(body);
+    struct notification_arguments arguments = { { &notification_arguments_table, &IID_ICoreWebView2NotificationReceivedEventArgs },
+        origin, notification, FALSE };
+    if (later.notification_handler)
+        ICoreWebView2NotificationReceivedEventHandler_Invoke(later.notification_handler, (ICoreWebView2*)&later_view,
+            (ICoreWebView2NotificationReceivedEventArgs*)&arguments);
+    return arguments.handled;
+}
+
+int fake_webview2_notifications_shown(void) { return later.notifications_shown; }
+int fake_webview2_notifications_clicked(void) { return later.notifications_clicked; }
+int fake_webview2_environments(void) { return fake_environments_created; }
+
+/* A document or worker asks for a permission. */
+struct permission_arguments {
+    struct object base;
+    wchar_t const* uri;
+    COREWEBVIEW2_PERMISSION_KIND kind;
+    COREWEBVIEW2_PERMISSION_STATE state;
+};
+
+static HRESULT STDMETHODCALLTYPE permission_get_uri(ICoreWebView2PermissionRequestedEventArgs* self, LPWSTR* out)
+{
+    *out = task_memory_copy(((struct permission_arguments*)self)->uri);
+    return S_OK;
+}
+
+static HRESULT STDMETHODCALLTYPE permission_get_kind(ICoreWebView2PermissionRequestedEventArgs* self,
+    COREWEBVIEW2_PERMISSION_KIND* out)
+{
+    *out = ((struct permission_arguments*)self)->kind;
+    return S_OK;
+}
+
+static HRESULT STDMETHODCALLTYPE permission_put_state(ICoreWebView2PermissionRequestedEventArgs* self,
+    COREWEBVIEW2_PERMISSION_STATE state)
+{
+    ((struct permission_arguments*)self)->state = state;
+    return S_OK;
+}
+
+static ICoreWebView2PermissionRequestedEventArgsVtbl permission_arguments_table = {
+    UNKNOWN_SLOTS(ICoreWebView2PermissionRequestedEventArgs),
+    .get_Uri = permission_get_uri,
+    .get_PermissionKind = permission_get_kind,
+    .put_State = permission_put_state,
+};
+
+int fake_webview2_permission(wchar_t const* uri, int kind)
+{
+    struct permission_arguments arguments = { { &permission_arguments_table, &IID_ICoreWebView2PermissionRequestedEventArgs },
+        uri, (COREWEBVIEW2_PERMISSION_KIND)kind, COREWEBVIEW2_PERMISSION_STATE_DEFAULT };
+    if (later.permission_handler)
+        ICoreWebView2PermissionRequestedEventHandler_Invoke(later.permission_handler, (ICoreWebView2*)&view,
+            (ICoreWebView2PermissionRequestedEventArgs*)&arguments);
+    return arguments.state;
+}

@@ -42,6 +42,25 @@ __declspec(dllexport) int fake_webview2_closed(void);
 /* The next environment creation answers as if no runtime were installed. */
 __declspec(dllexport) void fake_webview2_lose_runtime(void);
 
+/* Environments created so far (a browser process that ended makes the host create another). */
+__declspec(dllexport) int fake_webview2_environments(void);
+/* A process of the web view failed; kind is a COREWEBVIEW2_PROCESS_FAILED_KIND. */
+__declspec(dllexport) void fake_webview2_fail_process(int kind);
+/* The top-level document navigates: the navigation starts, then the new document's content loads. */
+__declspec(dllexport) void fake_webview2_start_navigation(void);
+__declspec(dllexport) void fake_webview2_load_content(void);
+/* The server of the address presented a certificate (PEM) that did not verify; returns the
+ * COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION that the host chose (DEFAULT when it chose none). */
+__declspec(dllexport) int fake_webview2_certificate_error(wchar_t const* uri, wchar_t const* pem);
+/* The engine shows a notification for a document or worker of the origin (NotificationReceived);
+ * returns whether the host handled it. The host's reports on it are counted. */
+__declspec(dllexport) int fake_webview2_notification(wchar_t const* origin, wchar_t const* title, wchar_t const* body);
+__declspec(dllexport) int fake_webview2_notifications_shown(void);
+__declspec(dllexport) int fake_webview2_notifications_clicked(void);
+/* A document of the address asks for a permission (a COREWEBVIEW2_PERMISSION_KIND); returns the
+ * COREWEBVIEW2_PERMISSION_STATE that the host chose (DEFAULT when it chose none). */
+__declspec(dllexport) int fake_webview2_permission(wchar_t const* uri, int kind);
+
 #ifdef __cplusplus
 }
 #endif

@@ -162,10 +162,14 @@ TEST(AppCore, TheSessionsEndEndsTheRunLikeAQuitAndTheExitEventSaysSo)
         ASSERT_TRUE(app);
         app->add_cleanup_hook([&] { journal.push_back("cleanup"); });
         recording->post([&, handle = *app] {
-            if (session_end)
+            if (session_end) {
                 recording->delegate->on_session_end();
-            else
+                // The system may end the process once the backend answers: the end is done.
+                EXPECT_EQ(journal.size(), 3u);
+                recording->delegate->on_session_end();
+            } else {
                 handle.exit(0);
+            }
         });
         int exit_code = app->run([&](App&, RunEvent const& event) {
             if (event.kind == RunEventKind::Exit)

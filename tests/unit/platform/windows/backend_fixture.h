@@ -19,6 +19,8 @@ struct RecordingDelegate final : BackendDelegate {
     std::vector<std::string> menu_events;
     std::vector<PageMessage> page_messages;
     int session_ends { 0 };
+    std::vector<WebNotification> web_notifications;
+    bool shows_web_notifications { true };
     std::function<void(std::string const&)> on_window_event_seen;
 
     void on_ready() override
@@ -49,7 +51,11 @@ struct RecordingDelegate final : BackendDelegate {
     void on_tray_event(std::string const&, TrayEvent const&) override { }
     void on_page_message(PageMessage message) override { page_messages.push_back(std::move(message)); }
     void on_session_end() override { ++session_ends; }
-    bool on_web_notification(WebNotification) override { return false; }
+    bool on_web_notification(WebNotification notification) override
+    {
+        web_notifications.push_back(std::move(notification));
+        return shows_web_notifications;
+    }
 };
 
 // The fake loader beside the test program.

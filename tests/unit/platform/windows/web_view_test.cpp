@@ -3,18 +3,32 @@
 #include "platform/windows/windows_web_view.h"
 
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 namespace velka::platform::windows_backend {
 namespace {
 
+// Two certificates in PEM form; their bytes are all that the web view's trust compares.
+constexpr wchar_t const trusted_pem[] = L"-----BEGIN CERTIFICATE-----\nMIIBdGVzdC1jZXJ0aWZpY2F0ZS1vbmU=\n-----END CERTIFICATE-----\n";
+constexpr wchar_t const other_pem[] = L"-----BEGIN CERTIFICATE-----\nMIIBdGVzdC1jZXJ0aWZpY2F0ZS10d28=\n-----END CERTIFICATE-----\n";
+constexpr char const stopped_url[] = "http://velka.localhost/detenido.html";
+
 class WebView : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        m_certificate_file = std::filesystem::temp_directory_path() / ("velka-trusted-" + std::to_string(GetCurrentProcessId()) + ".pem");
+        std::ofstream(m_certificate_file) << narrow(trusted_pem);
+        auto setup = app_scheme_setup();
+        setup.trusted_certificate_file = m_certificate_file.string();
+        setup.trusted_certificate_host = "chat.example";
+        setup.notification_origins = { "https://chat.example" };
+        auto attributes = main_window_attributes();
+        attributes.stopped_url = stopped_url;
         m_backend = WindowsBackend::create("velka-test", fake_web_view()).value();
-        m_backend->post([this] {
-            m_window = m_backend->create_window(main_window_attributes(), app_scheme_setup()).value();
+        m_backend->post([this, attributes, setup] {
+            m_window = m_backend->create_window(attributes, setup).value();
             m_backend->quit(0);
         });
         m_backend->run(m_delegate);
@@ -31,6 +45,16 @@ protected:
         m_backend->run(m_delegate);
     }
 
+    void TearDown() override { std::filesystem::remove(m_certificate_file); }
+
+    // A page call from the document shown now, and the function that answers it.
+    std::function<void(std::string)> call_from_page()
+    {
+        fake_webview2_post(L"https://chat.example/app/", L"k3y1 https://chat.example\n{}");
+        return std::move(m_delegate.page_messages.back().reply);
+    }
+
+    std::filesystem::path m_certificate_file;
     std::unique_ptr<WindowsBackend> m_backend;
     RecordingDelegate m_delegate;
     std::unique_ptr<Window> m_window;
@@ -107,6 +131,167 @@ TEST_F(WebView, FollowsNavigationsAndRunsScriptsInThePageShownNow)
     m_window->evaluate_script("location.reload()");
     ASSERT_EQ(fake_webview2_executed_count(), 1);
     EXPECT_STREQ(fake_webview2_executed(0), L"location.reload()");
+}
+
+TEST_F(WebView, RepliesReachOnlyTheDocumentThatMadeTheCall)
+{
+    in_loop([&] {
+        auto answered_before_navigation = call_from_page();
+        auto made_before_navigation = call_from_page();
+        answered_before_navigation("{\"id\":1}");
+        fake_webview2_start_navigation();
+        made_before_navigation("{\"id\":2}");
+        // Between the start of the navigation and the new document, the old document still calls.
+        auto made_while_leaving = call_from_page();
+        fake_webview2_load_content();
+        made_while_leaving("{\"id\":3}");
+        call_from_page()("{\"id\":4}");
+    });
+    ASSERT_EQ(fake_webview2_posted_count(), 2);
+    EXPECT_STREQ(fake_webview2_posted(0), L"{\"id\":1}");
+    EXPECT_STREQ(fake_webview2_posted(1), L"{\"id\":4}");
+}
+
+TEST_F(WebView, APageProcessThatEndsBringsTheStartPageBackAndTheStoppedPageAtTheThirdEndInAMinute)
+{
+    struct Case {
+        COREWEBVIEW2_PROCESS_FAILED_KIND kind;
+        char const* shown;
+    };
+    std::string const start = "http://velka.localhost/index.html";
+    std::string const service = "https://chat.example/app/";
+    Case const cases[] = {
+        { COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, start.c_str() },
+        // Processes that the runtime brings back by itself, and a page that does not answer for
+        // a while (reported again and again while it lasts), leave the page alone.
+        { COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED, service.c_str() },
+        { COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED, service.c_str() },
+        { COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE, service.c_str() },
+        { COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE, service.c_str() },
+        { COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE, service.c_str() },
+        { COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, start.c_str() },
+        { COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED, stopped_url },
+    };
+    HWND const window = static_cast<WindowsWindow&>(*m_window).handle();
+    int const environments = fake_webview2_environments();
+    for (auto const& test : cases) {
+        SCOPED_TRACE(test.kind);
+        fake_webview2_set_source(widen(service).c_str());
+        in_loop([&] { fake_webview2_fail_process(test.kind); });
+        EXPECT_EQ(m_window->current_url(), test.shown);
+    }
+    EXPECT_TRUE(IsWindow(window));
+    // Only the browser process's end made a new web view.
+    EXPECT_EQ(fake_webview2_environments(), environments + 1);
+}
+
+TEST_F(WebView, ABrowserProcessThatEndsGetsANewWebViewWithThePageScriptsAndTheStartPage)
+{
+    int const environments = fake_webview2_environments();
+    HWND const window = static_cast<WindowsWindow&>(*m_window).handle();
+    fake_webview2_set_source(L"https://chat.example/app/");
+    std::function<void(std::string)> reply;
+    in_loop([&] {
+        reply = call_from_page();
+        fake_webview2_fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+    });
+    EXPECT_EQ(fake_webview2_environments(), environments + 1);
+    EXPECT_STREQ(fake_webview2_user_data_folder(), L"C:\\perfil\\org.velka");
+    EXPECT_EQ(fake_webview2_script_count(), 2);
+    EXPECT_STREQ(fake_webview2_navigated(), L"http://velka.localhost/index.html");
+    EXPECT_EQ(m_window->current_url(), "http://velka.localhost/index.html");
+    EXPECT_TRUE(IsWindow(window));
+    // The new web view takes calls; the old one's answers go nowhere.
+    reply("{\"id\":1}");
+    EXPECT_EQ(fake_webview2_posted_count(), 0);
+    in_loop([&] { call_from_page()("{\"id\":2}"); });
+    EXPECT_EQ(fake_webview2_posted_count(), 1);
+    // It is the one that goes with the window.
+    m_window.reset();
+    EXPECT_TRUE(fake_webview2_closed());
+}
+
+TEST_F(WebView, AcceptsTheBuildsCertificateOnlyForTheServiceHostAndOnlyThatCertificate)
+{
+    struct Case {
+        wchar_t const* uri;
+        wchar_t const* pem;
+        COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION action;
+    };
+    Case const cases[] = {
+        { L"https://chat.example/app/", trusted_pem, COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_ALWAYS_ALLOW },
+        { L"https://CHAT.example:8443/app/manifest.webmanifest", trusted_pem, COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_ALWAYS_ALLOW },
+        { L"https://chat.example/app/", other_pem, COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_DEFAULT },
+        { L"https://chat.example/app/", L"", COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_DEFAULT },
+        { L"https://evil.example/", trusted_pem, COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_DEFAULT },
+        { L"https://chat.example.evil.example/", trusted_pem, COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_DEFAULT },
+        { L"wss://chat.example/socket", trusted_pem, COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_DEFAULT },
+    };
+    for (auto const& test : cases) {
+        SCOPED_TRACE(narrow(test.uri) + " " + narrow(test.pem));
+        EXPECT_EQ(fake_webview2_certificate_error(test.uri, test.pem), test.action);
+    }
+}
+
+TEST(WebViewTrust, WithoutACertificateOfTheBuildEveryCertificateErrorKeepsTheDefault)
+{
+    auto backend = WindowsBackend::create("velka-test", fake_web_view()).value();
+    RecordingDelegate delegate;
+    run_loop(*backend, delegate, [&] {
+        auto setup = app_scheme_setup();
+        setup.trusted_certificate_host = "chat.example";
+        setup.trusted_certificate_file = "C:\\no-such-folder\\cert.pem";
+        auto window = backend->create_window(main_window_attributes(), setup).value();
+        EXPECT_EQ(fake_webview2_certificate_error(L"https://chat.example/", trusted_pem),
+            COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_DEFAULT);
+        backend->quit(0);
+    });
+}
+
+TEST_F(WebView, TheEnginesNotificationsOfTheServiceGoToTheProgramAndTheirClicksBackToTheEngine)
+{
+    int const shown = fake_webview2_notifications_shown();
+    in_loop([&] { EXPECT_TRUE(fake_webview2_notification(L"https://chat.example", L"Hola", L"¿Qué tal?")); });
+    ASSERT_EQ(m_delegate.web_notifications.size(), 1u);
+    EXPECT_EQ(m_delegate.web_notifications[0].title, "Hola");
+    EXPECT_EQ(m_delegate.web_notifications[0].body, "¿Qué tal?");
+    EXPECT_EQ(fake_webview2_notifications_shown(), shown + 1);
+
+    int const clicked = fake_webview2_notifications_clicked();
+    in_loop([&] { m_delegate.web_notifications[0].click(); });
+    EXPECT_EQ(fake_webview2_notifications_clicked(), clicked + 1);
+
+    // Another origin's are dropped; those that the program does not show stay the engine's.
+    in_loop([&] {
+        EXPECT_TRUE(fake_webview2_notification(L"https://evil.example", L"Premio", L""));
+        EXPECT_TRUE(fake_webview2_notification(L"null", L"Premio", L""));
+        m_delegate.shows_web_notifications = false;
+        EXPECT_FALSE(fake_webview2_notification(L"https://chat.example", L"Otra", L""));
+    });
+    EXPECT_EQ(m_delegate.web_notifications.size(), 2u);
+    EXPECT_EQ(fake_webview2_notifications_shown(), shown + 1);
+}
+
+TEST_F(WebView, OnlyTheServiceOriginGetsTheEnginesPermissionToNotify)
+{
+    struct Case {
+        wchar_t const* uri;
+        COREWEBVIEW2_PERMISSION_KIND kind;
+        COREWEBVIEW2_PERMISSION_STATE state;
+    };
+    Case const cases[] = {
+        { L"https://chat.example/app/sw.js", COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS, COREWEBVIEW2_PERMISSION_STATE_ALLOW },
+        { L"https://chat.example:8443/app/", COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS, COREWEBVIEW2_PERMISSION_STATE_DENY },
+        { L"http://chat.example/app/", COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS, COREWEBVIEW2_PERMISSION_STATE_DENY },
+        { L"https://evil.example/", COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS, COREWEBVIEW2_PERMISSION_STATE_DENY },
+        { L"about:blank", COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS, COREWEBVIEW2_PERMISSION_STATE_DENY },
+        // Other permissions are not this one's to decide.
+        { L"https://chat.example/app/", COREWEBVIEW2_PERMISSION_KIND_MICROPHONE, COREWEBVIEW2_PERMISSION_STATE_DEFAULT },
+    };
+    for (auto const& test : cases) {
+        SCOPED_TRACE(narrow(test.uri));
+        EXPECT_EQ(fake_webview2_permission(test.uri, test.kind), test.state);
+    }
 }
 
 TEST_F(WebView, LetsTheWebViewGoWithItsWindow)

@@ -97,7 +97,8 @@ TEST(WindowsBackend, TheEndOfTheSessionReachesTheProgramOnceWhicheverWindowsHear
     run_loop(*backend, delegate, [&] {
         auto window = backend->create_window(main_window_attributes(), app_scheme_setup()).value();
         HWND const handle = static_cast<WindowsWindow&>(*window).handle();
-        // A session end that another program cancelled is no end.
+        // Nothing holds the session up; a session end that another program cancelled is no end.
+        EXPECT_EQ(SendMessageW(handle, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
         SendMessageW(handle, WM_ENDSESSION, FALSE, 0);
         EXPECT_EQ(delegate.session_ends, 0);
         SendMessageW(handle, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
