@@ -154,6 +154,11 @@ def is_iconic(wine, window):
     return "window state: Iconic" in window_state(wine, window)
 
 
+def minimize(wine, window):
+    x(wine, "xdotool", "windowminimize", "--sync", str(window))
+    harness.wait_until(lambda: is_iconic(wine, window), 10, "the window to be minimized")
+
+
 def keys(wine, window, *names):
     harness.focus(wine.display, window)
     x(wine, "xdotool", "key", "--clearmodifiers", *names)
@@ -164,9 +169,7 @@ def keys(wine, window, *names):
 
 def test_second_launch_hands_over_its_arguments_and_the_first_window_comes_forward(wine, program, tmp_path):
     first, window = program.start()
-    root = int(x(wine, "xwininfo", "-root").split("Window id: ", 1)[1].split()[0], 16)
-    x(wine, "xdotool", "windowfocus", str(root))
-    harness.wait_until(lambda: focused_window(wine) == root, 10, "the focus to leave the window")
+    minimize(wine, window)
 
     folder = tmp_path / "carpeta con blancos"
     folder.mkdir()
@@ -176,6 +179,7 @@ def test_second_launch_hands_over_its_arguments_and_the_first_window_comes_forwa
         records = harness.wait_until(program.handoff_records, WAIT_SECONDS, "the hand-off")
         assert records == [[wine_session.windows_path(folder).encode(), wine_session.windows_path(program.exe).encode(),
                             b"A", "B con blanco".encode(), "ñandú €".encode(), b""]]
+    harness.wait_until(lambda: not is_iconic(wine, window), 10, "the first window to be restored")
     harness.wait_until(lambda: focused_window(wine) == window, 10, "the first window to take the focus")
     assert first.poll() is None
     assert harness.find_windows(wine.display, "^%s$" % PRODUCT) == [window]
@@ -220,7 +224,7 @@ def test_menu_bar_labels_shortcuts_and_the_shortcuts_reach_the_page(wine, progra
     _, window = program.start()
     items = program.menu_bar()
     assert menu_layout(items) == MENU_BAR
-    grayed = [item["text"] for item in items if item["grayed"]]
+    grayed = [item["text"] for item in items if item["grayed"] and not item["separator"]]
     assert grayed == ["Pantalla completa"]
     assert [item["menu"] for item in items if item["separator"]] == ["Archivo", "Edición"]
 
@@ -246,8 +250,7 @@ def click_tray_icon(wine, button):
 
 def test_tray_left_click_restores_a_minimized_window_and_quit_ends_with_status_0(wine, program):
     run, window = program.start()
-    x(wine, "xdotool", "windowminimize", "--sync", str(window))
-    harness.wait_until(lambda: is_iconic(wine, window), 10, "the window to be minimized")
+    minimize(wine, window)
 
     click_tray_icon(wine, 1)
     harness.wait_until(lambda: not is_iconic(wine, window), 10, "the window to be restored")
@@ -365,5 +368,5 @@ def test_missing_runtime_dialog_opens_its_link_and_the_start_fails_with_101(wine
     assert handlers.next_address().startswith("https://")
     keys(wine, dialog, "Escape")
     assert program.wait_for_exit(run) == START_FAILURE_STATUS
-    error = run.stderr.read().decode("utf-8", "replace")
+    error = run.stderr_path.read_text(encoding="utf-8", errors="replace")
     assert error.startswith("Failed to setup app: error encountered during setup hook: "), error

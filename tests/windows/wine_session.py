@@ -2,6 +2,7 @@
 wine server, kept up for the whole test so that each program starts warm, and everything stopped
 at the end."""
 import os
+import random
 import shutil
 import subprocess
 
@@ -14,17 +15,39 @@ def windows_path(path):
     return "Z:" + str(path).replace("/", "\\")
 
 
+def displays_in_use():
+    """Display numbers with an X socket in this network namespace, abstract ones included: a
+    server in another mount namespace (another /tmp) holds its abstract socket here all the
+    same, and clients would reach it first."""
+    used = set()
+    with open("/proc/net/unix", encoding="utf-8", errors="replace") as sockets:
+        for line in sockets:
+            name = line.split()[-1]
+            if "/tmp/.X11-unix/X" in name:
+                used.add(name.rsplit("X", 1)[1])
+    return used
+
+
 def start_display(width=1280, height=1024):
-    """Xvfb on a display number that it picks itself, so that parallel tests never race for one;
-    returns the process and the display's name."""
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
-                             "-nolisten", "tcp"], pass_fds=[write_end], stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = os.read(read_end, 16).decode().strip()
-    os.close(read_end)
-    return xvfb, f":{number}"
+    """Xvfb on a display number that no server uses, tried from a random start so that parallel
+    tests rarely meet; a number taken in between makes Xvfb end at once, and the next is tried.
+    Returns the process and the display's name."""
+    number = random.randrange(100, 900)
+    for _ in range(100):
+        number += 1
+        if str(number) in displays_in_use() or os.path.exists(f"/tmp/.X{number}-lock"):
+            continue
+        read_end, write_end = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0",
+                                 f"{width}x{height}x24", "-nolisten", "tcp"], pass_fds=[write_end],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as ready:
+            answer = ready.read(16).strip()
+        if answer == str(number) and xvfb.poll() is None:
+            return xvfb, f":{number}"
+        xvfb.wait()
+    raise RuntimeError("no free X display")
 
 
 class WineSession:
@@ -32,6 +55,7 @@ class WineSession:
         self.root = root
         self.prefix = root / "prefix"
         self.processes = []
+        self.started = 0
 
     def __enter__(self):
         self.xvfb, self.display = start_display()
@@ -47,7 +71,8 @@ class WineSession:
         # A server that stays up between the test's programs, and the prefix's services started
         # once, with their output away from the test's pipes.
         subprocess.run(["wineserver", "-p"], env=self.env, check=True, timeout=SETUP_SECONDS)
-        self.run("cmd.exe", "/c", "exit")
+        subprocess.run([WINE64, "cmd.exe", "/c", "exit"], env=self.env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, timeout=SETUP_SECONDS)
         return self
 
     def __exit__(self, *exception):
@@ -72,8 +97,14 @@ class WineSession:
         return result
 
     def start(self, *arguments, env=None, cwd=None):
-        process = subprocess.Popen([WINE64, *map(str, arguments)], env={**self.env, **(env or {})}, cwd=cwd,
-                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        """Starts a program; its standard error goes to a file (process.stderr_path): a pipe would
+        stay open as long as any Wine process that the program started."""
+        self.started += 1
+        stderr_path = self.root / f"stderr-{self.started}.txt"
+        with open(stderr_path, "wb") as stderr:
+            process = subprocess.Popen([WINE64, *map(str, arguments)], env={**self.env, **(env or {})}, cwd=cwd,
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=stderr)
+        process.stderr_path = stderr_path
         self.processes.append(process)
         return process
 
