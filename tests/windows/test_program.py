@@ -114,6 +114,19 @@ class Program:
         self.control_line("menu")
         return [e for e in self.entries() if e["kind"] == "menu"]
 
+    def popup_menu(self):
+        """The items of the popup menu that the program shows, once it shows one."""
+        def items():
+            before = len(self.entries())
+            self.control_line("popup")
+            return [e for e in self.entries()[before:] if e["kind"] == "popup"]
+        return harness.wait_until(items, WAIT_SECONDS, "a popup menu")
+
+    def choose_popup_item(self, text):
+        """Clicks the item of the open popup menu whose text is text."""
+        item = next(item for item in self.popup_menu() if item["text"] == text)
+        click_at_middle(self.wine, item["rect"])
+
     def handoff_records(self):
         if not self.handoffs.exists():
             return []
@@ -139,6 +152,11 @@ def x(wine, *arguments):
     result = harness.x_run(wine.display, list(arguments), timeout=WAIT_SECONDS)
     assert result.returncode == 0, result
     return result.stdout
+
+
+def click_at_middle(wine, rect):
+    left, top, right, bottom = rect
+    x(wine, "xdotool", "mousemove", str((left + right) // 2), str((top + bottom) // 2), "click", "1")
 
 
 def focused_window(wine):
@@ -257,8 +275,9 @@ def test_tray_left_click_restores_a_minimized_window_and_quit_ends_with_status_0
     harness.wait_until(lambda: focused_window(wine) == window, 10, "the window to take the focus")
 
     click_tray_icon(wine, 3)
-    # The tray menu takes the keyboard while it is open: the last item, then choose it.
-    x(wine, "xdotool", "key", "--delay", "100", "Up", "Return")
+    assert [(item["text"], item["separator"]) for item in program.popup_menu()] == [
+        ("Abrir %s" % PRODUCT, 0), ("Nueva conversación", 0), ("", 1), ("Salir de %s" % PRODUCT, 0)]
+    program.choose_popup_item("Salir de %s" % PRODUCT)
     assert program.wait_for_exit(run) == 0
 
 
@@ -335,21 +354,18 @@ def handlers(wine):
     return Handlers(wine, wine.root)
 
 
-def choose_menu_item(wine, program, window, menu, position):
-    """Opens a menu of the bar with a click on its title and chooses its item at position (from 0)
-    with the keyboard."""
+def choose_menu_item(wine, program, menu, text):
+    """Opens a menu of the bar with a click on its title and clicks its item."""
     bar = next(item for item in program.menu_bar() if item["menu"] == "" and item["text"] == menu)
-    left, top, right, bottom = bar["rect"]
-    harness.focus(wine.display, window)
-    x(wine, "xdotool", "mousemove", str((left + right) // 2), str((top + bottom) // 2), "click", "1")
-    x(wine, "xdotool", "key", "--delay", "100", *(["Down"] * (position + 1)), "Return")
+    click_at_middle(wine, bar["rect"])
+    program.choose_popup_item(text)
 
 
 def test_help_and_support_reach_the_default_handlers(wine, program, handlers):
-    _, window = program.start()
-    choose_menu_item(wine, program, window, "Ayuda", 0)
+    program.start()
+    choose_menu_item(wine, program, "Ayuda", "Centro de ayuda de %s" % PRODUCT)
     assert handlers.next_address() == ORIGIN + "/ayuda/"
-    choose_menu_item(wine, program, window, "Ayuda", 1)
+    choose_menu_item(wine, program, "Ayuda", "Escribir a " + SUPPORT)
     assert handlers.next_address() == "mailto:" + SUPPORT
 
 

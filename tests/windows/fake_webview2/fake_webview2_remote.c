@@ -7,6 +7,8 @@
  *   {"kind":"posted","text":...}     a text posted to the page with PostWebMessageAsString
  *   {"kind":"menu","menu":...,"text":...,"grayed":0|1,"separator":0|1,"rect":[l,t,r,b]}
  *                                    an item of the main window's menu bar (answer to "menu")
+ *   {"kind":"popup","menu":"",...}   an item of the open popup menu (answer to "popup"), the
+ *                                    same members, the rect of every item
  *   {"kind":"done","text":...}       a control line was carried out
  * and with FAKE_WEBVIEW2_CONTROL=<file> it reads the lines that the test appends there, UTF-8,
  * fields separated by tabs:
@@ -15,6 +17,7 @@
  *                                    character, line breaks and tabs too)
  *   source <TAB> address             the page's document changes to address
  *   menu                             write the main window's menu bar into the log
+ *   popup                            write the open popup menu (the tray's, or one of the bar's)
  * Both run on a timer of the thread that loaded the fake, the program's main thread, the thread
  * on which the host uses the web view: the fake's state needs no lock. */
 #include "fake_webview2.h"
@@ -163,7 +166,8 @@ static BOOL CALLBACK find_menu_window(HWND window, LPARAM found)
     return FALSE;
 }
 
-static void log_menu_item(HWND window, HMENU menu, int index, wchar_t const* menu_name, HMENU bar)
+/* An item of a menu; with_rect: where it is on the screen (a bar's item, or an open popup's). */
+static void log_menu_item(char const* kind, HWND window, HMENU menu, int index, wchar_t const* menu_name, int with_rect)
 {
     wchar_t text[256] = L"";
     MENUITEMINFOW info = { .cbSize = sizeof info, .fMask = MIIM_FTYPE | MIIM_STATE | MIIM_STRING,
@@ -171,7 +175,7 @@ static void log_menu_item(HWND window, HMENU menu, int index, wchar_t const* men
     if (!GetMenuItemInfoW(menu, (UINT)index, TRUE, &info))
         return;
     struct line line = { 0 };
-    line_start(&line, "menu");
+    line_start(&line, kind);
     line_member(&line, "menu", menu_name);
     line_member(&line, "text", text);
     char numbers[128];
@@ -179,7 +183,7 @@ static void log_menu_item(HWND window, HMENU menu, int index, wchar_t const* men
         (info.fType & MFT_SEPARATOR) ? 1 : 0);
     line_text(&line, numbers);
     RECT rect = { 0 };
-    if (menu == bar && GetMenuItemRect(window, bar, (UINT)index, &rect)) {
+    if (with_rect && GetMenuItemRect(window, menu, (UINT)index, &rect)) {
         snprintf(numbers, sizeof numbers, ",\"rect\":[%ld,%ld,%ld,%ld]", rect.left, rect.top, rect.right, rect.bottom);
         line_text(&line, numbers);
     }
@@ -196,12 +200,33 @@ static void log_menu_bar(void)
     for (int i = 0; i < menus; ++i) {
         wchar_t name[256] = L"";
         GetMenuStringW(bar, (UINT)i, name, 255, MF_BYPOSITION);
-        log_menu_item(window, bar, i, L"", bar);
+        log_menu_item("menu", window, bar, i, L"", 1);
         HMENU submenu = GetSubMenu(bar, i);
         int const items = submenu ? GetMenuItemCount(submenu) : 0;
         for (int j = 0; j < items; ++j)
-            log_menu_item(window, submenu, j, name, bar);
+            log_menu_item("menu", window, submenu, j, name, 0);
     }
+}
+
+static BOOL CALLBACK find_popup_window(HWND window, LPARAM found)
+{
+    wchar_t name[16] = L"";
+    if (!IsWindowVisible(window) || !GetClassNameW(window, name, 16) || wcscmp(name, L"#32768") != 0)
+        return TRUE;
+    *(HWND*)found = window;
+    return FALSE;
+}
+
+/* The popup menu that the thread shows now: the menu loop runs on this thread and lets its
+ * timers through. */
+static void log_popup_menu(void)
+{
+    HWND window = NULL;
+    EnumThreadWindows(GetCurrentThreadId(), find_popup_window, (LPARAM)&window);
+    HMENU menu = window ? (HMENU)SendMessageW(window, MN_GETHMENU, 0, 0) : NULL;
+    int const items = menu ? GetMenuItemCount(menu) : 0;
+    for (int i = 0; i < items; ++i)
+        log_menu_item("popup", NULL, menu, i, L"", 1);
 }
 
 /* Decodes hexadecimal digits in place; a malformed pair ends the text there. */
@@ -240,6 +265,8 @@ static void run_control_line(char* text)
         fake_webview2_set_source(first);
     else if (wcscmp(command, L"menu") == 0)
         log_menu_bar();
+    else if (wcscmp(command, L"popup") == 0)
+        log_popup_menu();
     log_text("done", command);
     free(command);
     free(first);
