@@ -372,17 +372,18 @@ def test_help_and_support_reach_the_default_handlers(wine, program, handlers):
 # ------------------------------------------------------------------------------------------------
 # No WebView2 runtime
 
-def test_missing_runtime_dialog_opens_its_link_and_the_start_fails_with_101(wine, handlers, tmp_path):
+def test_missing_runtime_dialog_opens_its_link_and_the_start_fails_with_101(wine, handlers):
     program = Program(wine, wine.root, with_fake=False)
     run = program.launch()
     dialog = harness.find_window(wine.display, "^Error$", WAIT_SECONDS)
     screenshot = ENV.get("VELKA_TEST_SCREENSHOTS")
     if screenshot:
         harness.screenshot(wine.display, os.path.join(screenshot, "missing-runtime-dialog.png"))
-    # The link is the dialog's first control in the tab order; Return on it is its click.
+    # The focus starts on the OK button; the link comes next in the tab order, and Return on it
+    # is its click. The dialog has nothing to cancel: OK ends it.
     keys(wine, dialog, "Tab", "Return")
-    assert handlers.next_address().startswith("https://")
-    keys(wine, dialog, "Escape")
+    assert handlers.next_address() == "https://developer.microsoft.com/en-us/microsoft-edge/webview2/"
+    keys(wine, dialog, "Tab", "Return")
     assert program.wait_for_exit(run) == START_FAILURE_STATUS
     error = run.stderr_path.read_text(encoding="utf-8", errors="replace")
     assert error.startswith("Failed to setup app: error encountered during setup hook: "), error
