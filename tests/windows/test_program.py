@@ -387,3 +387,55 @@ def test_missing_runtime_dialog_opens_its_link_and_the_start_fails_with_101(wine
     assert program.wait_for_exit(run) == START_FAILURE_STATUS
     error = run.stderr_path.read_text(encoding="utf-8", errors="replace")
     assert error.startswith("Failed to setup app: error encountered during setup hook: "), error
+
+
+# ------------------------------------------------------------------------------------------------
+# Notifications: no toast service under Wine, so a balloon on the tray icon
+
+# The tray icon's callback message (platform/windows/windows_tray.cpp: WM_APP + 10) and the event
+# that a shell reports with it for a click on the icon's balloon.
+TRAY_CALLBACK_MESSAGE = 0x8000 + 10
+NIN_BALLOONUSERCLICK = 0x0400 + 5
+
+
+def override_redirect_windows(wine, program_name):
+    """The mapped windows that a program of the prefix shows outside the window manager
+    (popups, tooltips, balloons), by X id."""
+    tree = x(wine, "xwininfo", "-root", "-children")
+    found = []
+    for line in tree.splitlines():
+        if line.strip().startswith("0x") and f'("{program_name}" "{program_name}")' in line:
+            window = line.split()[0]
+            attributes = x(wine, "xwininfo", "-id", window)
+            if "IsViewable" in attributes and "Override Redirect State: yes" in attributes:
+                found.append(int(window, 16))
+    return found
+
+
+def test_notification_shows_a_balloon_and_its_click_reaches_the_page_as_tap(wine, program):
+    program.start()
+    page = ORIGIN + "/app/"
+    program.control_line("source", page)
+    channel = 77
+    listening = program.page_call(page, 1, {"cmd": "plugin:notification|register_listener", "callback": 11, "error": 12,
+                                            "payload": {"event": "actionPerformed", "handler": f"__CHANNEL__:{channel}"}})
+    assert listening == {"id": 1, "ok": True, "json": None}
+    options = {"title": "Hola", "body": "Mensaje nuevo"}
+    shown = program.page_call(page, 2, {"cmd": "plugin:notification|notify", "callback": 13, "error": 14,
+                                        "payload": {"options": options}})
+    assert shown == {"id": 2, "ok": True, "json": None}
+    # Wine's tray draws the balloon from its own process (explorer.exe).
+    harness.wait_until(lambda: override_redirect_windows(wine, "explorer.exe"), WAIT_SECONDS, "the balloon")
+    screenshots = ENV.get("VELKA_TEST_SCREENSHOTS")
+    if screenshots:
+        harness.screenshot(wine.display, os.path.join(screenshots, "notification-balloon.png"))
+
+    # Wine's tray never reports a click on a balloon (on its text, its title or its close button
+    # alike): the test plays the shell and posts what Windows posts for that click.
+    program.control_line("tray", str(TRAY_CALLBACK_MESSAGE), str(NIN_BALLOONUSERCLICK))
+    prefix, suffix = f"window.__VELKA_BRIDGE__.deliver({channel}, ", ");"
+    delivered = harness.wait_until(lambda: [s for s in program.executed() if s.startswith(prefix)], WAIT_SECONDS,
+                                   "the click to reach the page's listener")
+    assert len(delivered) == 1 and delivered[0].endswith(suffix)
+    assert json.loads(delivered[0][len(prefix):-len(suffix)]) == {"actionId": "tap", "inputValue": None,
+                                                                  "notification": options}

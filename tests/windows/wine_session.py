@@ -70,9 +70,9 @@ class WineSession:
         self.home = users[0]
         # A server that stays up between the test's programs, and the prefix's services started
         # once, with their output away from the test's pipes.
-        subprocess.run(["wineserver", "-p"], env=self.env, check=True, timeout=SETUP_SECONDS)
-        subprocess.run([WINE64, "cmd.exe", "/c", "exit"], env=self.env, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, timeout=SETUP_SECONDS)
+        for command in (["wineserver", "-p"], [WINE64, "cmd.exe", "/c", "exit"]):
+            subprocess.run(command, env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, check=True, timeout=SETUP_SECONDS)
         return self
 
     def __exit__(self, *exception):

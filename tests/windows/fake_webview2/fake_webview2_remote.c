@@ -18,6 +18,10 @@
  *   source <TAB> address             the page's document changes to address
  *   menu                             write the main window's menu bar into the log
  *   popup                            write the open popup menu (the tray's, or one of the bar's)
+ *   tray <TAB> message <TAB> event   post to the tray icon's window what the shell posts for a
+ *                                    version-4 icon: the callback message (decimal) with the
+ *                                    event (decimal) in the low word of lparam; for what a
+ *                                    shell reports and Wine's does not (a click on a balloon)
  * Both run on a timer of the thread that loaded the fake, the program's main thread, the thread
  * on which the host uses the web view: the fake's state needs no lock. */
 #include "fake_webview2.h"
@@ -244,6 +248,25 @@ static void decode_hex(char* text)
     *out = '\0';
 }
 
+static BOOL CALLBACK find_tray_window(HWND window, LPARAM found)
+{
+    wchar_t name[256] = L"";
+    int const length = GetClassNameW(window, name, 256);
+    if (length < 5 || wcscmp(name + length - 5, L"-tray") != 0)
+        return TRUE;
+    *(HWND*)found = window;
+    return FALSE;
+}
+
+static void post_tray_event(wchar_t const* message, wchar_t const* event)
+{
+    HWND window = NULL;
+    EnumThreadWindows(GetCurrentThreadId(), find_tray_window, (LPARAM)&window);
+    /* The icon's number is in the high word: the backend gives each window one icon, number 1. */
+    if (window)
+        PostMessageW(window, (UINT)wcstoul(message, NULL, 10), 0, MAKELPARAM(wcstoul(event, NULL, 10), 1));
+}
+
 static void run_control_line(char* text)
 {
     char* fields[3] = { text, NULL, NULL };
@@ -267,6 +290,8 @@ static void run_control_line(char* text)
         log_menu_bar();
     else if (wcscmp(command, L"popup") == 0)
         log_popup_menu();
+    else if (wcscmp(command, L"tray") == 0)
+        post_tray_event(first, second);
     log_text("done", command);
     free(command);
     free(first);
