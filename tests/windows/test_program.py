@@ -16,10 +16,8 @@ import json
 import os
 import pathlib
 import shutil
-import subprocess
 import sys
 import tempfile
-import time
 
 import pytest
 
@@ -60,12 +58,9 @@ class Program:
         self.env = {"FAKE_WEBVIEW2_LOG": wine_session.windows_path(self.log),
                     "FAKE_WEBVIEW2_CONTROL": wine_session.windows_path(self.control),
                     "VELKA_TEST_HANDOFF_RECORD": wine_session.windows_path(self.handoffs)}
-        self.runs = []
 
     def launch(self, *arguments, cwd=None):
-        run = self.wine.start(self.exe, *arguments, env=self.env, cwd=cwd)
-        self.runs.append(run)
-        return run
+        return self.wine.start(self.exe, *arguments, env=self.env, cwd=cwd)
 
     def start(self, *arguments):
         """Launches the first instance and waits for its main window and its first page."""
@@ -110,17 +105,19 @@ class Program:
     def executed(self):
         return [e["text"] for e in self.entries() if e["kind"] == "execute"]
 
+    def answer(self, command):
+        """The log entries with which the fake answers the control line command: they come
+        before the line is marked done, and have the command's name as their kind."""
+        before = len(self.entries())
+        self.control_line(command)
+        return [e for e in self.entries()[before:] if e["kind"] == command]
+
     def menu_bar(self):
-        self.control_line("menu")
-        return [e for e in self.entries() if e["kind"] == "menu"]
+        return self.answer("menu")
 
     def popup_menu(self):
         """The items of the popup menu that the program shows, once it shows one."""
-        def items():
-            before = len(self.entries())
-            self.control_line("popup")
-            return [e for e in self.entries()[before:] if e["kind"] == "popup"]
-        return harness.wait_until(items, WAIT_SECONDS, "a popup menu")
+        return harness.wait_until(lambda: self.answer("popup"), WAIT_SECONDS, "a popup menu")
 
     def choose_popup_item(self, text):
         """Clicks the item of the open popup menu whose text is text."""
@@ -164,12 +161,12 @@ def focused_window(wine):
     return int(output) if output.isdigit() else None
 
 
-def window_state(wine, window):
+def wm_state(wine, window):
     return x(wine, "xprop", "-id", str(window), "WM_STATE")
 
 
 def is_iconic(wine, window):
-    return "window state: Iconic" in window_state(wine, window)
+    return "window state: Iconic" in wm_state(wine, window)
 
 
 def minimize(wine, window):
