@@ -270,6 +270,7 @@ def test_tray_left_click_restores_a_minimized_window_and_quit_ends_with_status_0
     click_tray_icon(wine, 1)
     harness.wait_until(lambda: not is_iconic(wine, window), 10, "the window to be restored")
     harness.wait_until(lambda: focused_window(wine) == window, 10, "the window to take the focus")
+    assert program.answer("popup") == [], "a left click opened the tray menu"
 
     click_tray_icon(wine, 3)
     assert [(item["text"], item["separator"]) for item in program.popup_menu()] == [

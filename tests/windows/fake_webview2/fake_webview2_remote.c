@@ -32,6 +32,7 @@
 
 /* How often the fake looks at its state and at the control file. */
 #define POLL_MILLISECONDS 20
+/* The longest control line, line break included; a longer one would stop the reading there. */
 #define MAX_LINE 65536
 
 static struct {
