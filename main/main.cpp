@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 
 using namespace velka;
@@ -42,11 +43,28 @@ static Result<> set_up(platform::App& app)
     return program::run_setup(app);
 }
 
+// Test builds only: with VELKA_TEST_HANDOFF_RECORD naming a file, every hand-off of a later
+// launch is appended there as the working directory and the arguments, each followed by a NUL
+// byte, and a line break, so that the end-to-end tests can see what reached this instance.
+static void activate_for_later_launch(platform::App& app, std::vector<std::string> const& arguments,
+    std::string const& working_directory)
+{
+#ifdef VELKA_TEST_HOOKS
+    if (char const* path = std::getenv("VELKA_TEST_HANDOFF_RECORD"); path && *path) {
+        std::string record = working_directory + '\0';
+        for (auto const& argument : arguments)
+            record += argument + '\0';
+        std::ofstream(path, std::ios::binary | std::ios::app) << record << '\n';
+    }
+#endif
+    shell::activate_for_later_launch(app, arguments, working_directory);
+}
+
 // The program's facilities, in the order that decides their initialization, their run events and
 // their page scripts.
 static void register_facilities(platform::Builder& builder)
 {
-    builder.add_facility(instance::single_instance_facility(shell::activate_for_later_launch));
+    builder.add_facility(instance::single_instance_facility(activate_for_later_launch));
     builder.add_facility(window_state::window_state_facility(window_state::WindowStateSettings {}));
     builder.add_facility(facilities::opener_facility());
     builder.add_facility(facilities::notification_facility(facilities::NotificationScriptFlag::PermissionGrantedAtOnce));

@@ -40,15 +40,17 @@ step "unit, page, end-to-end and package tests"
 step "Windows: dependencies (built once, cached outside the clone)"
 windows_deps=$(bash scripts/install-windows-deps.sh | tail -n 1)
 
+# The same test settings as the Linux build: the program under Wine is driven through the fake
+# web view loader, with the demo service's origin as the one it trusts for page calls.
 step "Windows: cross build with mingw-w64 (the code outside platform/linux, the unit tests, the installers)"
 cmake -S . -B build-mingw -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DVELKA_WINDOWS_DEPS="$windows_deps" >/dev/null
+  -DVELKA_WINDOWS_DEPS="$windows_deps" -DVELKA_SERVICE_ORIGIN="https://localhost:$port" -DVELKA_TEST_HOOKS=ON >/dev/null
 cmake --build build-mingw -j "$jobs"
 
 step "Windows: unit tests under Wine"
 (cd build-mingw && ctest -L unit -j "$jobs" --output-on-failure)
 
-step "Windows: the installers under Wine"
+step "Windows: the installers and the program under Wine"
 (cd build-mingw && ctest -L windows -j "$jobs" --output-on-failure)
 
 step "fuzz targets: build with clang and run each briefly"

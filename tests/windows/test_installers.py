@@ -18,6 +18,8 @@ import uuid
 
 import pytest
 
+from wine_session import start_display, windows_path
+
 ENV = os.environ
 APP_ID = ENV["VELKA_APP_ID"]
 PRODUCT = ENV["VELKA_PRODUCT_NAME"]
@@ -30,20 +32,10 @@ INSTALLED_FILES = ["velka.exe", "WebView2Loader.dll", "licenses/webview2/LICENSE
 WAIT_SECONDS = 60
 
 
-def windows_path(path):
-    return "Z:" + str(path).replace("/", "\\")
-
-
 @pytest.fixture(scope="session")
 def display():
     """Xvfb with openbox: the installed program and the passive installers show windows."""
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = os.read(read_end, 16).decode().strip()
-    os.close(read_end)
-    name = f":{number}"
+    xvfb, name = start_display()
     openbox = subprocess.Popen(["openbox"], env={**ENV, "DISPLAY": name},
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     yield name
