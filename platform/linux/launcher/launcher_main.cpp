@@ -26,7 +26,8 @@ static velka::Result<int> run_program(int argc, char** argv)
 // take it: the program's guard then hands over as it would without a launcher.
 int main(int argc, char** argv)
 {
-    // Kept until the end: the program's guard asks the same session bus connection again.
+    // Kept while the program runs: its guard then finds the session bus connection open, as the
+    // process shares one, and does not connect again.
     auto channel = LinuxInstanceChannel::create_for_session_bus();
     if (channel) {
         auto taken = channel->lock_is_taken(VELKA_APP_ID);
