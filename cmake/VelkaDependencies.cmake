@@ -48,3 +48,7 @@ pkg_check_modules(velka_pc_webkit REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
 pkg_check_modules(velka_pc_dbusmenu REQUIRED IMPORTED_TARGET dbusmenu-glib-0.4)
 add_library(velka_dep_gtk INTERFACE)
 target_link_libraries(velka_dep_gtk INTERFACE PkgConfig::velka_pc_gtk PkgConfig::velka_pc_webkit PkgConfig::velka_pc_dbusmenu)
+# GIO alone: what the Linux launcher links, without the toolkit and the web engine.
+pkg_check_modules(velka_pc_gio REQUIRED IMPORTED_TARGET gio-2.0)
+add_library(velka_dep_gio INTERFACE)
+target_link_libraries(velka_dep_gio INTERFACE PkgConfig::velka_pc_gio)

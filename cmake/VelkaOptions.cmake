@@ -8,6 +8,18 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
 endif()
 include_directories(${CMAKE_SOURCE_DIR})
 
+if(NOT WIN32)
+  # The Linux program is a shared library that the launcher loads (main/): everything in it is
+  # position-independent, and it exports its entry point alone, so that its calls bind inside it.
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+  set(CMAKE_C_VISIBILITY_PRESET hidden)
+  set(CMAKE_CXX_VISIBILITY_PRESET hidden)
+  set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
+  # A section per function and object lets the linker drop what nothing calls.
+  add_compile_options(-ffunction-sections -fdata-sections)
+  add_link_options(-Wl,--gc-sections)
+endif()
+
 option(VELKA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 if(VELKA_SANITIZE)
   # No vptr check: the web engine is built without RTTI and releases its shared pointers through

@@ -1,25 +1,13 @@
 #include "instance/single_instance.h"
+#include "platform/handoff_payload.h"
 #include "platform/instance_channel.h"
-#include "instance/handoff_payload.h"
-
-#include <filesystem>
-#include <system_error>
-#include <thread>
+#include "platform/later_launch.h"
 
 namespace velka::instance {
 
 static LaterInstanceHooks process_hooks()
 {
-    return {
-        .sleep = [](std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); },
-    };
-}
-
-static std::string working_directory()
-{
-    std::error_code error;
-    auto directory = std::filesystem::current_path(error);
-    return error ? std::string() : directory.string();
+    return { .sleep = platform::sleep_for };
 }
 
 static void become_first_instance(platform::App& app, platform::InstanceChannel& channel, ActivationCallback callback)
@@ -27,9 +15,9 @@ static void become_first_instance(platform::App& app, platform::InstanceChannel&
     // The receiver holds the application handle; release() drops it with the receiver, which
     // also ends the cycle between the handle and the backend that owns the channel.
     auto receiver = [app, callback = std::move(callback)](std::uint32_t kind, std::span<std::uint8_t const> payload) mutable {
-        if (auto handoff = decode_handoff(kind, payload); handoff && callback)
+        if (auto handoff = platform::decode_handoff(kind, payload); handoff && callback)
             callback(app, handoff->arguments, handoff->working_directory);
-        return handoff_answer;
+        return platform::handoff_answer;
     };
     // A receiver that cannot be exported leaves later launches unanswered; they end by themselves.
     (void)channel.listen(std::move(receiver));
@@ -38,18 +26,7 @@ static void become_first_instance(platform::App& app, platform::InstanceChannel&
 
 static void hand_over(platform::App& app, platform::InstanceChannel& channel, LaterInstanceHooks const& hooks)
 {
-    bool found = false;
-    for (int attempt = 1; attempt <= find_attempts; ++attempt) {
-        found = channel.find_first_instance();
-        if (found || attempt == find_attempts)
-            break;
-        hooks.sleep(find_interval);
-    }
-    if (found) {
-        auto payload = encode_handoff(working_directory(), channel.launch_arguments());
-        // Whether the first instance answered, and what, changes nothing for this launch.
-        (void)channel.send(static_cast<std::uint32_t>(HandoffKind::NulSeparated), payload, handoff_timeout);
-    }
+    platform::hand_over_launch(channel, hooks.sleep);
     app.cleanup_before_exit();
     // Asked while the application is built, this ends the run before it starts: main returns
     // the status from App::run.

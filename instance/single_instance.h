@@ -22,10 +22,6 @@ struct LaterInstanceHooks {
     std::function<void(int exit_code)> end_process;
 };
 
-inline constexpr int find_attempts = 40;
-inline constexpr std::chrono::milliseconds find_interval { 25 };
-inline constexpr std::chrono::milliseconds handoff_timeout { 10'000 };
-
 // The guard that keeps one instance per session. Its initialization decides: the first instance
 // keeps the instance lock until the clean-up before exit and passes later launches to the
 // callback; a later instance hands its directory and command line over and ends with code 0.

@@ -43,9 +43,10 @@ export CXXFLAGS CFLAGS LDFLAGS
 
 # The package holds the program only: no tests, and installing builds nothing but the program.
 # The optimization level is Debian's (-O2, from the flags above) rather than CMake's -O3 for
-# Release, which only lengthens the build of a program that waits on its web view.
+# Release, which only lengthens the build of a program that waits on its web view. The prefix is
+# the package's, so that the program library's private folder is Debian's (lib/<multiarch>/velka).
 mkdir -p "$build_dir"
-nice cmake -S "$repo" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+nice cmake -S "$repo" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
     -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG -DCMAKE_C_FLAGS_RELEASE=-DNDEBUG \
     -DVELKA_BUILD_TESTS=OFF -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
     "${settings[@]}" -DVELKA_PACKAGE_KIND=deb > "$build_dir/configure.log" 2>&1 \

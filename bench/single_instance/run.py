@@ -1,12 +1,13 @@
 #!/usr/bin/python3
 """Second-launch benchmark: with VELKA running on a private display and session bus, a later
 launch hands over and the first window takes the focus. For RUNS launches (default 20) it
-measures the time from the later launch's exec to the first window having the focus (target:
-median <= 150 ms) and the later process's own wall time. Then, with the first instance stopped
+measures the time from the later launch's exec to the first window having the focus (targets:
+median <= 150 ms, and at most twice the baseline below) and the later process's own wall time. Then, with the first instance stopped
 (SIGSTOP), it measures STOPPED_RUNS later launches (default 3): each must end by itself within
 the hand-off's 10 s limit and a start-up. The baseline, measured in the same
-run, is `gdbus call` sending the same hand-off straight to the running instance: the cost of
-a process that does nothing but the D-Bus call. The floor is the wall time of a program that
+run and alternated with the program's launches round by round, is `gdbus call` sending the same
+hand-off straight to the running instance: the cost of a process that does nothing but the D-Bus
+call. On Linux the program started is the launcher, which hands over without loading the engine. The floor is the wall time of a program that
 only links the same web engine and toolkit and ends at once (linked_floor.cpp, compiled here).
 
 Usage: bench/single_instance/run.py PROGRAM   (or VELKA_BIN=PROGRAM bench/single_instance/run.py)
@@ -172,7 +173,8 @@ def main():
         print(summary("baseline gdbus hand-off: wall time", baseline_wall))
         print(summary("floor: a program linking the engine, wall", floor))
         print(summary("first instance stopped: later launch, wall", stopped))
-        print("ratio to baseline (exec -> focused): %.2f" % (statistics.median(to_focus) / statistics.median(baseline_focus)))
+        print("ratio to baseline (exec -> focused, target <= 2): %.2f"
+              % (statistics.median(to_focus) / statistics.median(baseline_focus)))
         print("above the floor (exec -> focused minus floor): %.1f ms" % (statistics.median(to_focus) - statistics.median(floor)))
         if not first.running():
             raise SystemExit("the first instance ended during the benchmark")

@@ -135,12 +135,20 @@ def main():
         print(f"{name:8} {start:12.0f} {pss:10.1f}   all: " + ", ".join(f"{s[0]:.0f}ms/{s[1] / 1024:.0f}MiB" for s in samples))
     print(f"ratio velka/bare: start {medians['velka'][0] / medians['bare'][0]:.3f} (target <= 1.10), "
           f"memory {medians['velka'][1] / medians['bare'][1]:.3f} (target <= 1.05)")
-    size = os.path.getsize(args.velka)
+    # On Linux the program is the launcher and the program library beside it.
+    files = [args.velka]
+    library = os.path.join(os.path.dirname(args.velka), "libvelka-program.so")
+    if os.path.exists(library):
+        files.append(library)
+    size = sum(os.path.getsize(file) for file in files)
+    stripped_size = 0
     stripped = os.path.join(work + "-strip")
-    shutil.copy(args.velka, stripped)
-    subprocess.run(["strip", stripped], check=True)
-    print(f"velka size: {size / 1024:.0f} KiB, stripped {os.path.getsize(stripped) / 1024:.0f} KiB (target <= 2048 KiB)")
-    os.remove(stripped)
+    for file in files:
+        subprocess.run(["strip", "-o", stripped, file], check=True)
+        stripped_size += os.path.getsize(stripped)
+        os.remove(stripped)
+    print(f"velka size ({' + '.join(os.path.basename(file) for file in files)}): {size / 1024:.0f} KiB, "
+          f"stripped {stripped_size / 1024:.0f} KiB (target <= 2048 KiB)")
 
 
 if __name__ == "__main__":

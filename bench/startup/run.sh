@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
-port=47445
+# BENCH_PORT moves the demo service where another run on the machine does not use it.
+port=${BENCH_PORT:-47445}
 build=$root/build-bench
 cert_dir=$build/demo-cert
 [ -f "$cert_dir/cert.pem" ] || sh demo/make-cert.sh "$cert_dir" >/dev/null

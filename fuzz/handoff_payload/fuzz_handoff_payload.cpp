@@ -1,4 +1,4 @@
-#include "instance/handoff_payload.h"
+#include "platform/handoff_payload.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     static constexpr std::uint32_t kinds[] = { 1542, 1543, 7 };
     std::uint32_t const kind = kinds[data[0] % 3];
     std::span<std::uint8_t const> payload(data + 1, size - 1);
-    auto handoff = velka::instance::decode_handoff(kind, payload);
+    auto handoff = velka::platform::decode_handoff(kind, payload);
     if (kind == 7) {
         if (handoff)
             std::abort();
@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     }
     if (!handoff)
         std::abort();
-    auto encoded = velka::instance::encode_handoff(handoff->working_directory, handoff->arguments);
-    if (velka::instance::decode_handoff(1543, encoded) != handoff)
+    auto encoded = velka::platform::encode_handoff(handoff->working_directory, handoff->arguments);
+    if (velka::platform::decode_handoff(1543, encoded) != handoff)
         std::abort();
     return 0;
 }

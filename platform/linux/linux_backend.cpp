@@ -1,5 +1,6 @@
 #include "platform/linux/linux_backend.h"
 #include "platform/linux/gtk_image.h"
+#include "platform/linux/linux_instance_channel.h"
 #include "platform/linux/linux_window.h"
 #include "platform/linux/session_end.h"
 #include "platform/linux/web_notifications.h"
@@ -183,6 +184,13 @@ Result<std::unique_ptr<Window>> LinuxBackend::create_window(WindowAttributes con
 void LinuxBackend::forget_window(LinuxWindow* window)
 {
     std::erase(m_windows, window);
+}
+
+InstanceChannel* LinuxBackend::instance_channel()
+{
+    if (!m_instance_channel)
+        m_instance_channel = LinuxInstanceChannel::create_for_session_bus();
+    return m_instance_channel.get();
 }
 
 std::vector<Monitor> LinuxBackend::monitors() const

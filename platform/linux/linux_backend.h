@@ -66,7 +66,7 @@ public:
     Result<> open_with_default_handler(std::string const& address, std::optional<std::string> const& program) override;
     // Defined in linux_installer_start.cpp.
     Result<> start_installer(std::string const& file, std::string const& parameters) override;
-    // Defined next to their implementations (linux_notifications.cpp, linux_instance_channel.cpp).
+    // Defined next to its implementation, linux_notifications.cpp.
     DesktopNotifications* notifications() override;
     InstanceChannel* instance_channel() override;
 

@@ -1,5 +1,4 @@
 #include "platform/linux/linux_instance_channel.h"
-#include "platform/linux/linux_backend.h"
 #include "platform/process_info.h"
 
 namespace velka::platform::linux_backend {
@@ -66,13 +65,6 @@ static void release_name(GDBusConnection* connection, std::string const& name)
         g_variant_unref(reply);
 }
 
-InstanceChannel* LinuxBackend::instance_channel()
-{
-    if (!m_instance_channel)
-        m_instance_channel = LinuxInstanceChannel::create_for_session_bus();
-    return m_instance_channel.get();
-}
-
 std::shared_ptr<LinuxInstanceChannel> LinuxInstanceChannel::create_for_session_bus()
 {
     GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
@@ -101,12 +93,32 @@ LinuxInstanceChannel::~LinuxInstanceChannel()
     g_object_unref(m_connection);
 }
 
-Result<InstanceRole> LinuxInstanceChannel::claim(std::string const& app_id)
+void LinuxInstanceChannel::use_names_of(std::string const& app_id)
 {
     m_name = app_id;
     m_receiver_name = receiver_name_for(app_id);
     m_object_path = object_path_for(app_id);
     m_interface_name = app_id + ".SingleInstance";
+}
+
+Result<bool> LinuxInstanceChannel::lock_is_taken(std::string const& app_id)
+{
+    use_names_of(app_id);
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(m_connection, bus_name, bus_path, bus_name, "NameHasOwner",
+        g_variant_new("(s)", app_id.c_str()), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, bus_call_timeout_ms,
+        nullptr, &error);
+    if (!reply)
+        return gerror_failure("cannot ask for the owner of " + app_id, error);
+    gboolean taken = FALSE;
+    g_variant_get(reply, "(b)", &taken);
+    g_variant_unref(reply);
+    return taken != FALSE;
+}
+
+Result<InstanceRole> LinuxInstanceChannel::claim(std::string const& app_id)
+{
+    use_names_of(app_id);
     auto owner = TRY(request_name(m_connection, app_id, G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE));
     if (owner) {
         m_owns_name = true;

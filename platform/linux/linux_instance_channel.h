@@ -9,7 +9,8 @@
 
 namespace velka::platform::linux_backend {
 
-// The instance channel on the D-Bus session bus.
+// The instance channel on the D-Bus session bus. It needs GIO alone, so that the launcher can
+// link it without the toolkit.
 //
 // It keeps the contract of a named mutex and a message window:
 // - Scope: the session bus is the user's login session, as the session namespace of a named
@@ -38,6 +39,10 @@ public:
     ~LinuxInstanceChannel() override;
 
     Result<InstanceRole> claim(std::string const& app_id) override;
+    // Whether some connection holds the instance lock, without trying to take it: the launcher's
+    // quick look before it loads the program, whose own claim still decides. A later launch may
+    // go on with find_first_instance() and send() after it.
+    Result<bool> lock_is_taken(std::string const& app_id);
     Result<> listen(HandoffReceiver) override;
     void release() override;
     bool find_first_instance() override;
@@ -47,6 +52,7 @@ public:
 
 private:
     explicit LinuxInstanceChannel(GDBusConnection*);
+    void use_names_of(std::string const& app_id);
     static void handle_method_call(GDBusConnection*, char const* sender, char const* object_path,
         char const* interface_name, char const* method_name, GVariant* parameters, GDBusMethodInvocation*,
         gpointer self);

@@ -5,6 +5,7 @@ import ctypes
 import glob
 import json
 import os
+import shutil
 import signal
 import time
 
@@ -79,18 +80,23 @@ def close_and_wait(run, display, window):
     assert run.wait() == 0
 
 
-def test_second_launch_hands_over_and_the_first_window_comes_forward(launch_velka, display):
+def test_second_launch_hands_over_and_the_first_window_comes_forward(launch_velka, display, tmp_path):
     first = launch_velka()
     window = harness.find_window(display)
     root = root_window(display)
-    harness.x_run(display, ["xdotool", "windowfocus", str(root)])
-    harness.wait_until(lambda: focused_window(display) == root, 5, "the focus to leave the window")
-
-    later = launch_velka("A", "B with blank")
-    assert later.wait(timeout=15) == 0
-    harness.wait_until(lambda: focused_window(display) == window, 5, "the first window to take the focus")
-    assert first.running()
-    assert harness.find_windows(display) == [window]
+    # The second time, the launcher alone, without the program library beside it: it hands over
+    # before it would load the program.
+    lone_launcher = tmp_path / "lone" / "velka"
+    lone_launcher.parent.mkdir()
+    shutil.copy(os.environ["VELKA_BIN"], lone_launcher)
+    for binary in (None, str(lone_launcher)):
+        harness.x_run(display, ["xdotool", "windowfocus", str(root)])
+        harness.wait_until(lambda: focused_window(display) == root, 5, "the focus to leave the window")
+        later = launch_velka("A", "B with blank", binary=binary)
+        assert later.wait(timeout=15) == 0, later.stderr()
+        harness.wait_until(lambda: focused_window(display) == window, 5, "the first window to take the focus")
+        assert first.running()
+        assert harness.find_windows(display) == [window]
 
 
 def test_a_launch_while_the_first_instance_is_stopped_ends_within_the_hand_off_limit(launch_velka, display):

@@ -3,7 +3,8 @@
 # `cmake --install` puts in place, runs lintian on the .deb, installs it with dpkg on this machine,
 # starts the installed /usr/bin/velka under Xvfb and checks that its window is grouped with the
 # desktop entry and shows the boot page, then removes the package and checks that nothing it
-# installed is left behind.
+# installed is left behind. The installed launcher must link GLib alone and hand a second launch
+# over to the first.
 #
 # The package is installed on the machine itself rather than in a debootstrap chroot: a chroot
 # would have to download and unpack WebKitGTK and its whole dependency tree first, which takes far
@@ -105,10 +106,15 @@ step "installing with dpkg"
 installed_by_us=1
 dpkg -i "$deb"
 dpkg -L velka > "$work/files"
-for path in /usr/bin/velka "/usr/share/applications/$app_id.desktop" "/usr/share/metainfo/$app_id.metainfo.xml"; do
+library=$(grep -E '^/usr/lib/(.+/)?velka/libvelka-program\.so$' "$work/files" || true)
+[[ -n $library ]] || fail "the package holds no program library in a private folder under /usr/lib"
+for path in /usr/bin/velka "$library" "/usr/share/applications/$app_id.desktop" "/usr/share/metainfo/$app_id.metainfo.xml"; do
     grep -qxF "$path" "$work/files" || fail "the package does not hold $path"
     [[ -e $path ]] || fail "$path is not installed"
 done
+# What users start is the launcher: it links GLib alone and loads the program library.
+"$repo/tests/unit/platform/launcher/links_glib_only.sh" /usr/bin/velka > /dev/null || fail "/usr/bin/velka links more than GLib"
+readelf -d "$library" | grep -q 'NEEDED.*libwebkit2gtk-4\.1' || fail "$library does not link the web engine"
 
 step "starting /usr/bin/velka under Xvfb"
 exec 3< <(Xvfb -displayfd 1 -screen 0 1400x1000x24 -nolisten tcp 2> "$work/xvfb.log")
@@ -163,6 +169,13 @@ done
 ((shown)) || fail "the boot page did not show (last screenshot: $screenshot; dark $dark, white $white)"
 echo "boot page shown (dark ${dark}, white ${white}); screenshot $screenshot"
 cp "$screenshot" "$build_dir/boot-page.png"
+
+step "a second /usr/bin/velka hands over to the first"
+env -i PATH=/usr/bin:/bin HOME="$home" DISPLAY="$DISPLAY" DBUS_SESSION_BUS_ADDRESS="$bus_address" \
+    NO_AT_BRIDGE=1 LANG=C.UTF-8 TMPDIR="$work" timeout 20 /usr/bin/velka > "$work/second.log" 2>&1 \
+    || fail "the second launch did not end with 0: $(cat "$work/second.log")"
+[[ $(xdotool search --name '^VELKA$' | wc -l) == 1 ]] || fail "the second launch opened a window"
+kill -0 "$velka_pid" 2> /dev/null || fail "the first instance ended"
 
 kill -TERM -- "-$velka_pid" 2> /dev/null || true
 wait "$velka_pid" 2> /dev/null || true

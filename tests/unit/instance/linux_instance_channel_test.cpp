@@ -1,5 +1,6 @@
 #include "platform/linux/linux_instance_channel.h"
-#include "instance/handoff_payload.h"
+#include "platform/handoff_payload.h"
+#include "tests/unit/first_instance_thread.h"
 #include "tests/unit/private_session_bus.h"
 
 #include <gtest/gtest.h>
@@ -16,63 +17,8 @@ namespace {
 constexpr char const app_id[] = "es.velka.prueba";
 
 using PrivateBus = velka::unit_tests::PrivateSessionBus;
-
-std::shared_ptr<LinuxInstanceChannel> channel_on(PrivateBus const& bus)
-{
-    GDBusConnection* connection = bus.connect();
-    EXPECT_NE(connection, nullptr);
-    auto channel = LinuxInstanceChannel::create(connection);
-    g_object_unref(connection);
-    return channel;
-}
-
-// Runs a main context of its own on a thread, as the first instance's main loop runs its
-// receiver; the channel must be made and exported from that thread's context.
-class FirstInstanceThread {
-public:
-    explicit FirstInstanceThread(PrivateBus const& bus)
-        : m_context(g_main_context_new())
-        , m_loop(g_main_loop_new(m_context, FALSE))
-    {
-        g_main_context_push_thread_default(m_context);
-        channel = channel_on(bus);
-        g_main_context_pop_thread_default(m_context);
-    }
-    ~FirstInstanceThread()
-    {
-        g_main_loop_quit(m_loop);
-        if (m_thread.joinable())
-            m_thread.join();
-        g_main_context_push_thread_default(m_context);
-        channel.reset();
-        g_main_context_pop_thread_default(m_context);
-        g_main_loop_unref(m_loop);
-        g_main_context_unref(m_context);
-    }
-
-    Result<> listen(platform::HandoffReceiver receiver)
-    {
-        g_main_context_push_thread_default(m_context);
-        auto listened = channel->listen(std::move(receiver));
-        g_main_context_pop_thread_default(m_context);
-        return listened;
-    }
-    void run()
-    {
-        m_thread = std::thread([this] {
-            g_main_context_push_thread_default(m_context);
-            g_main_loop_run(m_loop);
-            g_main_context_pop_thread_default(m_context);
-        });
-    }
-
-    std::shared_ptr<LinuxInstanceChannel> channel;
-
-private:
-    GMainContext* m_context;
-    GMainLoop* m_loop;
-    std::thread m_thread;
-};
+using velka::unit_tests::channel_on;
+using velka::unit_tests::FirstInstanceThread;
 
 class LinuxInstanceChannelTest : public testing::Test {
 protected:
@@ -88,13 +34,17 @@ TEST_F(LinuxInstanceChannelTest, OneOwnerAtATimeAndTheNameComesFreeAfterRelease)
 {
     auto first = channel_on(bus);
     auto later = channel_on(bus);
+    EXPECT_FALSE(later->lock_is_taken(app_id).value_or(true));
     ASSERT_EQ(first->claim(app_id).value_or(InstanceRole::Later), InstanceRole::First);
+    // Looking does not take the lock.
+    EXPECT_TRUE(later->lock_is_taken(app_id).value_or(false));
     EXPECT_EQ(first->claim(app_id).value_or(InstanceRole::Later), InstanceRole::First);
     EXPECT_EQ(later->claim(app_id).value_or(InstanceRole::First), InstanceRole::Later);
     // Owned but not yet exported: the later launch cannot find a receiver.
     EXPECT_FALSE(later->find_first_instance());
     first->release();
     EXPECT_FALSE(later->find_first_instance());
+    EXPECT_FALSE(later->lock_is_taken(app_id).value_or(true));
     EXPECT_EQ(later->claim(app_id).value_or(InstanceRole::Later), InstanceRole::First);
 }
 
@@ -114,7 +64,7 @@ TEST_F(LinuxInstanceChannelTest, HandOffReachesTheFirstInstanceReceiverOnItsMain
     auto later = channel_on(bus);
     ASSERT_EQ(later->claim(app_id).value_or(InstanceRole::First), InstanceRole::Later);
     ASSERT_TRUE(later->find_first_instance());
-    auto payload = instance::encode_handoff("/home/ana", { "/usr/bin/velka", "B with blank" });
+    auto payload = platform::encode_handoff("/home/ana", { "/usr/bin/velka", "B with blank" });
     EXPECT_EQ(later->send(1543, payload, std::chrono::milliseconds(10'000)).value_or(0), 1u);
     EXPECT_EQ(later->send(7, {}, std::chrono::milliseconds(10'000)).value_or(0), 5u);
 
@@ -141,7 +91,7 @@ TEST_F(LinuxInstanceChannelTest, AStoppedFirstInstanceIsFoundAndOnlyTheHandOffWa
     auto later = channel_on(bus);
     ASSERT_EQ(later->claim(app_id).value_or(InstanceRole::First), InstanceRole::Later);
     ASSERT_TRUE(later->find_first_instance());
-    auto payload = instance::encode_handoff("/home/ana", { "/usr/bin/velka" });
+    auto payload = platform::encode_handoff("/home/ana", { "/usr/bin/velka" });
     EXPECT_FALSE(later->send(1543, payload, std::chrono::milliseconds(300)));
 
     // Running again, it takes the hand-off that waited for it and answers the next one.

@@ -1,7 +1,7 @@
 #include "platform/builder.h"
+#include "platform/handoff_payload.h"
 #include "platform/instance_channel.h"
 #include "platform/testing/recording_backend.h"
-#include "instance/handoff_payload.h"
 #include "instance/single_instance.h"
 
 #include <gmock/gmock.h>
@@ -100,7 +100,7 @@ TEST_F(SingleInstanceTest, FirstInstanceReceivesHandOffsUntilTheCleanUpReleasesT
 {
     auto app = build();
     ASSERT_TRUE(channel.receiver);
-    auto payload = encode_handoff("D", { "/usr/bin/velka", "A", "B with blank" });
+    auto payload = platform::encode_handoff("D", { "/usr/bin/velka", "A", "B with blank" });
     EXPECT_EQ(channel.receiver(1543, payload), 1u);
     ASSERT_EQ(activations.size(), 1u);
     EXPECT_THAT(activations[0].arguments, ElementsAre("/usr/bin/velka", "A", "B with blank"));
@@ -124,7 +124,7 @@ TEST_F(SingleInstanceTest, LaterInstanceFindsTheFirstSendsItsLaunchThenCleansUpA
     // The program's own clean-up hook is added after the build: the later instance ran the
     // clean-up before anything of the program existed.
     EXPECT_THAT(channel.log, ElementsAre("claim:es.velka.prueba", "send:1543:10000", "end:0"));
-    auto handoff = decode_handoff(1543, channel.sent);
+    auto handoff = platform::decode_handoff(1543, channel.sent);
     ASSERT_TRUE(handoff);
     EXPECT_THAT(handoff->arguments, ElementsAre("/usr/bin/velka", "A", "B with blank"));
     EXPECT_FALSE(handoff->working_directory.empty());

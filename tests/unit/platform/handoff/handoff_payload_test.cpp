@@ -1,8 +1,8 @@
-#include "instance/handoff_payload.h"
+#include "platform/handoff_payload.h"
 
 #include <gtest/gtest.h>
 
-using namespace velka::instance;
+using namespace velka::platform;
 
 namespace {
 

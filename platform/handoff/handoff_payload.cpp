@@ -1,7 +1,7 @@
-#include "instance/handoff_payload.h"
+#include "platform/handoff_payload.h"
 #include "lib/utf8/utf8.h"
 
-namespace velka::instance {
+namespace velka::platform {
 
 std::vector<std::uint8_t> encode_handoff(std::string_view working_directory, std::vector<std::string> const& arguments)
 {

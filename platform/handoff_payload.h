@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace velka::instance {
+namespace velka::platform {
 
 // The kinds of hand-off that a later launch may send to the first instance. The numbers are part
 // of the contract between two instances, also between two versions of the program.
