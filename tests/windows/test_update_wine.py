@@ -145,8 +145,8 @@ def test_a_faulty_update_is_never_started(wine, service, fault):
     installer_path = service.publish(ENV["VELKA_NEWER_SETUP"], "nsis", tamper=fault == "tampered",
                                      signed_version="0.3.1" if fault == "other version" else NEWER)
     run_until_downloaded(wine, service, installer_path)
+    # The program starts an installer before it ends, or never.
     wine.wait_until(lambda: not wine.program_processes(), "the program to end")
-    time.sleep(1)
     assert installed_version(wine, "nsis") == ENV["VELKA_VERSION"]
     assert service.requested(MANIFEST_PATH) == 1
     assert updater_folders(wine) == []
