@@ -1,4 +1,5 @@
 #include "platform/windows/winhttp_client.h"
+#include "platform/backend/response_head.h"
 #include "platform/windows/pem_certificate.h"
 #include "platform/windows/system_error.h"
 #include "platform/windows/wide_text.h"
@@ -281,21 +282,7 @@ HttpHead head_of(HINTERNET request, std::string const& url)
         return narrow(value);
     };
     head.reason = text(WINHTTP_QUERY_STATUS_TEXT);
-    // The status line first, then one header a line, then an empty line.
-    std::string raw = text(WINHTTP_QUERY_RAW_HEADERS_CRLF);
-    std::size_t line_end = raw.find("\r\n");
-    while (line_end != std::string::npos) {
-        std::size_t start = line_end + 2;
-        line_end = raw.find("\r\n", start);
-        std::string_view line(raw.data() + start, (line_end == std::string::npos ? raw.size() : line_end) - start);
-        auto colon = line.find(':');
-        if (colon == std::string_view::npos || colon == 0)
-            continue;
-        auto value = line.substr(colon + 1);
-        while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
-            value.remove_prefix(1);
-        head.headers.push_back({ std::string(line.substr(0, colon)), std::string(value) });
-    }
+    head.headers = parse_response_headers(text(WINHTTP_QUERY_RAW_HEADERS_CRLF));
     return head;
 }
 
