@@ -257,11 +257,6 @@ Result<std::vector<std::uint8_t>> server_certificate(HINTERNET request)
     return bytes;
 }
 
-struct Exchange {
-    Internet connection;
-    Attempt attempt;
-};
-
 HttpHead head_of(HINTERNET request, std::string const& url)
 {
     HttpHead head;
@@ -303,6 +298,12 @@ std::optional<std::uint64_t> announced_length(HttpHead const& head)
     return length;
 }
 
+// Under Wine a time-out in the TLS handshake is reported as a failed handshake.
+Failure failed(Deadline const& deadline, std::string const& what, DWORD code)
+{
+    return deadline.passed() ? failure("the request timed out") : winhttp_failure(what, code);
+}
+
 Result<> read_body(HINTERNET request, std::optional<std::uint64_t> announced, HttpResponseHandler& handler, Deadline const& deadline)
 {
     std::vector<std::uint8_t> buffer(receive_buffer_size);
@@ -317,7 +318,7 @@ Result<> read_body(HINTERNET request, std::optional<std::uint64_t> announced, Ht
         // and a handler's cost per chunk would otherwise slow a fast transfer.
         DWORD count = 0;
         if (!WinHttpReadData(request, buffer.data() + filled, DWORD(buffer.size() - filled), &count))
-            return deadline.passed() ? failure("the request timed out") : winhttp_failure("the response could not be read", GetLastError());
+            return failed(deadline, "the response could not be read", GetLastError());
         filled += count;
         received += count;
         if ((count == 0 || filled == buffer.size()) && filled > 0) {
@@ -332,6 +333,53 @@ Result<> read_body(HINTERNET request, std::optional<std::uint64_t> announced, Ht
     return {};
 }
 
+struct Exchange {
+    Internet connection;
+    Attempt attempt;
+};
+
+// The one certificate trusted besides the system's roots, and its host.
+struct ExtraTrust {
+    std::vector<std::uint8_t> const& certificate;
+    std::string const& host;
+};
+
+// A request on a connection of its own, not sent yet.
+Result<Exchange> open_exchange(HINTERNET session, Address const& address, HttpRequest const& request, DWORD flags,
+    Deadline const& deadline)
+{
+    Exchange exchange;
+    exchange.connection.reset(WinHttpConnect(session, address.host.c_str(), address.port, 0));
+    if (!exchange.connection)
+        return failed(deadline, "cannot connect to " + address.url, GetLastError());
+    exchange.attempt = TRY(open_request(exchange.connection.get(), address, request, flags, deadline));
+    return exchange;
+}
+
+Result<Exchange> send_request(HINTERNET session, Address const& address, HttpRequest const& request, Deadline const& deadline,
+    ExtraTrust trust)
+{
+    DWORD const flags = security_flags(request);
+    auto exchange = TRY(open_exchange(session, address, request, flags, deadline));
+    if (send(exchange.attempt.request.get()))
+        return exchange;
+    DWORD const code = GetLastError();
+    // The one certificate trusted besides the system's roots stands in for a chain to them, and
+    // for nothing else: only for its host, only when the system's one objection is the unknown
+    // issuer (the retry still checks the name and the dates), and only when the server presents
+    // exactly it, which is compared before anything of the answer is read.
+    auto const& refusal = *exchange.attempt.refusal;
+    bool const unknown_issuer_only = !refusal || *refusal == WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CA;
+    bool const trusted_host = !trust.certificate.empty() && lower_ascii(without_brackets(narrow(address.host))) == trust.host;
+    if (!address.secure || !is_certificate_refusal(code) || !unknown_issuer_only || !trusted_host || (flags & SECURITY_FLAG_IGNORE_UNKNOWN_CA))
+        return failed(deadline, "the request to " + address.url + " failed", code);
+    exchange = TRY(open_exchange(session, address, request, flags | SECURITY_FLAG_IGNORE_UNKNOWN_CA, deadline));
+    if (!send(exchange.attempt.request.get()))
+        return failed(deadline, "the request to " + address.url + " failed", GetLastError());
+    if (TRY(server_certificate(exchange.attempt.request.get())) != trust.certificate)
+        return failure("the server's certificate is not trusted");
+    return exchange;
+}
 }
 
 Result<std::unique_ptr<WinHttpClient>> WinHttpClient::create(HttpClientTrust const& trust)
@@ -353,39 +401,12 @@ Result<> WinHttpClient::get(HttpRequest const& request, HttpResponseHandler& han
     auto address = TRY(parse_address(request.url));
     Deadline deadline(request.timeout);
     auto session = TRY(open_session(request));
-    DWORD const flags = security_flags(request);
-    // Under Wine a time-out in the TLS handshake is reported as a failed handshake.
-    auto failed = [&deadline](std::string const& what, DWORD code) {
-        return deadline.passed() ? failure("the request timed out") : winhttp_failure(what, code);
-    };
-
     for (int redirects = 0;; ++redirects) {
-        Internet connection(WinHttpConnect(session.get(), address.host.c_str(), address.port, 0));
-        if (!connection)
-            return failed("cannot connect to " + address.url, GetLastError());
-        auto attempt = TRY(open_request(connection.get(), address, request, flags, deadline));
-        if (!send(attempt.request.get())) {
-            DWORD const code = GetLastError();
-            // The one certificate trusted besides the system's roots stands in for a chain to them,
-            // and for nothing else: only for its host, only when the system's one objection is the
-            // unknown issuer (the retry still checks the name and dates), and only when the server
-            // presents exactly it.
-            bool const unknown_issuer_only = !attempt.refusal->has_value() || **attempt.refusal == WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CA;
-            bool const trusted_host = !m_trusted_certificate.empty() && lower_ascii(without_brackets(narrow(address.host))) == m_trusted_host;
-            if (!address.secure || !is_certificate_refusal(code) || !unknown_issuer_only || !trusted_host || (flags & SECURITY_FLAG_IGNORE_UNKNOWN_CA))
-                return failed("the request to " + address.url + " failed", code);
-            connection.reset(WinHttpConnect(session.get(), address.host.c_str(), address.port, 0));
-            if (!connection)
-                return failed("cannot connect to " + address.url, GetLastError());
-            attempt = TRY(open_request(connection.get(), address, request, flags | SECURITY_FLAG_IGNORE_UNKNOWN_CA, deadline));
-            if (!send(attempt.request.get()))
-                return failed("the request to " + address.url + " failed", GetLastError());
-            if (TRY(server_certificate(attempt.request.get())) != m_trusted_certificate)
-                return failure("the server's certificate is not trusted");
-        }
-        if (!WinHttpReceiveResponse(attempt.request.get(), nullptr))
-            return failed("no answer from " + address.url, GetLastError());
-        auto head = head_of(attempt.request.get(), address.url);
+        auto exchange = TRY(send_request(session.get(), address, request, deadline, { m_trusted_certificate, m_trusted_host }));
+        HINTERNET answer = exchange.attempt.request.get();
+        if (!WinHttpReceiveResponse(answer, nullptr))
+            return failed(deadline, "no answer from " + address.url, GetLastError());
+        auto head = head_of(answer, address.url);
         if (auto location = find_header(head.headers, "Location"); location && is_redirect(head.status)) {
             if (redirects == maximum_redirects)
                 return failure("more than " + std::to_string(maximum_redirects) + " redirects from " + request.url);
@@ -397,7 +418,7 @@ Result<> WinHttpClient::get(HttpRequest const& request, HttpResponseHandler& han
         }
         if (handler.on_head(head) == BodyAction::Skip)
             return {};
-        return read_body(attempt.request.get(), announced_length(head), handler, deadline);
+        return read_body(answer, announced_length(head), handler, deadline);
     }
 }
 
