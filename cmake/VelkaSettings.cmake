@@ -64,6 +64,13 @@ if(NOT VELKA_TRUST_CERT STREQUAL "" AND NOT EXISTS "${VELKA_TRUST_CERT}")
   message(FATAL_ERROR "VELKA: VELKA_TRUST_CERT names no file: ${VELKA_TRUST_CERT}")
 endif()
 
+# A cross-built Windows program reads the build machine's files through Wine's drive Z:, which is
+# where the tests run it.
+set(VELKA_TRUST_CERT_IN_PROGRAM "${VELKA_TRUST_CERT}")
+if(CMAKE_SYSTEM_NAME STREQUAL "Windows" AND VELKA_TRUST_CERT MATCHES "^/")
+  set(VELKA_TRUST_CERT_IN_PROGRAM "Z:${VELKA_TRUST_CERT}")
+endif()
+
 # The capabilities that the build enables: resolved into the access rules (access/) and recorded
 # in the configuration record from this one list.
 string(JSON velka_capability_count LENGTH "${velka_config_json}" capabilities)

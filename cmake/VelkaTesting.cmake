@@ -24,14 +24,11 @@ if(WIN32)
   #                                HTML parser, the Brotli encoder, the capability files), which
   #                                run on the build machine only: assets_test, access_test
   #   linux_instance_channel_test  the Linux backend's D-Bus hand-off (fork, a session bus)
-  #   minisign_test, update_https_test  sign with the minisign tool and serve over HTTPS from
-  #                                POSIX child processes; Wine's Schannel would also accept the
-  #                                unknown certificate that Windows refuses
   # and parts of others:
   #   durable_file_test.cpp        kills a child process (fork) in the middle of saves
   #   store_install_test.cpp       sets the Linux sandboxes' variables with setenv
   #   window_state_facility_test.cpp  makes a FIFO (mkfifo) to show that only regular files are read
-  set(velka_build_machine_tests linux_instance_channel_test minisign_test update_https_test)
+  set(velka_build_machine_tests linux_instance_channel_test)
   set(velka_build_machine_sources durable_file_test.cpp store_install_test.cpp window_state_facility_test.cpp)
   set(velka_build_machine_libs velka_asset_gen_core velka_acl_gen_core)
   # and single cases:
@@ -90,4 +87,21 @@ function(velka_unit_test name)
   endif()
   gtest_discover_tests(${name} ${velka_discovery_options} PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)
   add_dependencies(velka_unit_tests ${name})
+endfunction()
+
+# velka_update_tools_test(NAME SOURCES ... LIBS ...): a unit test that uses the update tests'
+# tools (tests/fixtures/update/tools.h): the real openssl and minisign and the HTTPS test server.
+# Under Wine it runs through tool_broker.py, which runs those Linux programs for it.
+function(velka_update_tools_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  set(tools ${CMAKE_SOURCE_DIR}/tests/fixtures/update)
+  if(WIN32)
+    # GoogleTest's discovery takes the emulator from this variable, in this function's scope only.
+    set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/python3 ${tools}/tool_broker.py ${CMAKE_CROSSCOMPILING_EMULATOR})
+    velka_unit_test(${name} SOURCES ${ARG_SOURCES} ${tools}/tools.cpp ${tools}/tools_windows.cpp
+      LIBS ${ARG_LIBS} velka_dep_sodium velka_dep_json ws2_32)
+  else()
+    velka_unit_test(${name} SOURCES ${ARG_SOURCES} ${tools}/tools.cpp ${tools}/tools_posix.cpp
+      LIBS ${ARG_LIBS} velka_dep_sodium)
+  endif()
 endfunction()

@@ -2,7 +2,7 @@
 # scripts/install-windows-deps.sh makes (static libraries built for x86_64-w64-mingw32, the
 # WebView2 SDK headers and loader, json headers). Defines the same velka_dep_* targets as
 # VelkaDependencies.cmake does for Linux, for the libraries the Windows program links:
-#   velka_dep_sodium velka_dep_brotlidec velka_dep_archive velka_dep_curl velka_dep_json
+#   velka_dep_sodium velka_dep_brotlidec velka_dep_archive velka_dep_json
 #   velka_dep_webview2 (headers only: WebView2Loader.dll is loaded at run time)
 #   velka_dep_gtest (gtest, gmock and gtest_main; also as GTest::gtest, GTest::gmock,
 #   GTest::gtest_main, GTest::gmock_main, the names that find_package(GTest) gives)
@@ -50,12 +50,10 @@ _velka_win_static(velka_win_brotlicommon libbrotlicommon.a)
 _velka_win_static(velka_win_brotlidec libbrotlidec.a LINKS velka_win_brotlicommon)
 _velka_win_static(velka_win_zlib libz.a)
 _velka_win_static(velka_win_archive libarchive.a DEFINES LIBARCHIVE_STATIC LINKS velka_win_zlib)
-# Schannel's TLS and the sockets it runs on.
-_velka_win_static(velka_win_curl libcurl.a DEFINES CURL_STATICLIB LINKS ws2_32 crypt32 secur32 bcrypt advapi32)
 
 find_package(Threads REQUIRED)
 
-foreach(lib sodium brotlidec archive curl)
+foreach(lib sodium brotlidec archive)
   add_library(velka_dep_${lib} INTERFACE)
   target_link_libraries(velka_dep_${lib} INTERFACE velka_win_${lib})
 endforeach()

@@ -3,10 +3,9 @@
 #
 # What it makes, once per set of versions:
 #   <cache>/<key>/            one install prefix for x86_64-w64-mingw32, static libraries only:
-#     include/                sodium, brotli (decoder), libarchive, curl, zlib, nlohmann json, gtest/gmock
+#     include/                sodium, brotli (decoder), libarchive, zlib, nlohmann json, gtest/gmock
 #     include/webview2/       the WebView2 SDK headers, plus EventToken.h (mingw-w64 ships it lower-case)
 #     lib/                    libsodium.a libbrotlidec.a libbrotlicommon.a libarchive.a libz.a
-#                             libcurl.a (Schannel, HTTP and HTTPS only)
 #                             libgtest.a libgtest_main.a libgmock.a libgmock_main.a
 #     bin/WebView2Loader.dll  loaded by the program at run time, shipped beside the exe
 #     share/licenses/<name>/  the licence of every library that ends up linked or shipped
@@ -153,7 +152,6 @@ newest_source_version() {
 ver_sodium=$(newest_source_version libsodium)
 ver_brotli=$(newest_source_version brotli)
 ver_archive=$(newest_source_version libarchive)
-ver_curl=$(newest_source_version curl)
 ver_gtest=$(installed_version googletest)
 ver_json=$(installed_version nlohmann-json3-dev)
 ver_zlib=$(installed_version libz-mingw-w64-dev)
@@ -162,7 +160,7 @@ for v in ver_gtest ver_json ver_zlib ver_gcc; do
   [ -n "${!v}" ] || die "a package this needs is not installed (${v#ver_}); run without options first"
 done
 
-key="L${LAYOUT}_sodium-${ver_sodium}_brotli-${ver_brotli}_archive-${ver_archive}_curl-${ver_curl}_gtest-${ver_gtest}_json-${ver_json}_zlib-${ver_zlib}_gcc-${ver_gcc}_webview2-${WEBVIEW2_VERSION}"
+key="L${LAYOUT}_sodium-${ver_sodium}_brotli-${ver_brotli}_archive-${ver_archive}_gtest-${ver_gtest}_json-${ver_json}_zlib-${ver_zlib}_gcc-${ver_gcc}_webview2-${WEBVIEW2_VERSION}"
 key=${key//[^A-Za-z0-9._+~-]/_}
 prefix=$cache_root/$key
 
@@ -258,8 +256,8 @@ say "building $key"
 say "in $work (logs in $work/logs)"
 
 # Source packages are fetched one after the other (small, and apt prints better errors that way).
-srcdir_libsodium="" srcdir_brotli="" srcdir_libarchive="" srcdir_curl=""
-built_libsodium="" built_brotli="" built_libarchive="" built_curl=""
+srcdir_libsodium="" srcdir_brotli="" srcdir_libarchive=""
+built_libsodium="" built_brotli="" built_libarchive=""
 fetch_source() { # <package> -> sets srcdir_<package> and built_<package>
   local pkg=$1 dir dsc
   dir=$work/src/$pkg
@@ -342,24 +340,6 @@ build_archive() {
   license libarchive "$srcdir_libarchive/debian/copyright"
 }
 
-build_curl() {
-  local off=() o
-  # The updater's client: HTTP and HTTPS through Schannel, which takes the Windows certificate store
-  # and the user's settings; every other protocol, library and tool is off.
-  for o in CURL_USE_LIBSSH2 CURL_USE_LIBPSL USE_LIBIDN2 USE_NGHTTP2 CURL_ZSTD CURL_BROTLI CURL_ZLIB \
-    BUILD_CURL_EXE BUILD_TESTING ENABLE_MANUAL CURL_USE_OPENSSL ENABLE_UNIX_SOCKETS; do
-    off+=("-D$o=OFF")
-  done
-  cmake -S "$srcdir_curl" -B "$work/build/curl" "${cmake_cross[@]}" "${off[@]}" \
-    -DBUILD_SHARED_LIBS=OFF -DCURL_USE_SCHANNEL=ON -DHTTP_ONLY=ON -DCURL_DISABLE_LDAP=ON \
-    -DCMAKE_INSTALL_PREFIX="$staging"
-  cmake --build "$work/build/curl" -j"$jobs" --target libcurl
-  cp "$work/build/curl/lib/libcurl.a" "$staging/lib/libcurl.a"
-  mkdir -p "$staging/include/curl"
-  cp "$srcdir_curl"/include/curl/*.h "$staging/include/curl/"
-  license curl "$srcdir_curl/debian/copyright"
-}
-
 build_gtest() {
   cmake -S /usr/src/googletest -B "$work/build/googletest" "${cmake_cross[@]}" \
     -DCMAKE_INSTALL_PREFIX="$staging" -DCMAKE_CXX_STANDARD=23 -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
@@ -415,12 +395,9 @@ start_job() { # <name> <function>
   job_names[$!]=$1
 }
 set -m
-# libarchive is the longest (a serial configure of ~460 checks, then ~170 files): it goes first,
-# then curl (~360 checks).
+# libarchive is the longest (a serial configure of ~460 checks, then ~170 files): it goes first.
 fetch_source libarchive
 start_job libarchive build_archive
-fetch_source curl
-start_job curl build_curl
 start_job googletest build_gtest
 if [ ! -d "$wine_template" ]; then start_job wine-template make_wine_template; fi
 start_job webview2 restore_webview2
@@ -455,7 +432,6 @@ rm -rf "$staging/lib/pkgconfig" "$staging/lib/cmake" "$staging/share/man" "$stag
 mkdir -p "$work/smoke"
 cat >"$work/smoke/smoke.cpp" <<'EOF'
 #include <archive.h>
-#include <curl/curl.h>
 #include <brotli/decode.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -467,15 +443,14 @@ TEST(Smoke, Links) {
   EXPECT_GE(sodium_init(), 0);
   EXPECT_NE(BrotliDecoderVersion(), 0u);
   EXPECT_GT(archive_version_number(), 0);
-  EXPECT_NE(curl_version_info(CURLVERSION_NOW)->features & CURL_VERSION_SSL, 0);
   EXPECT_NE(zlibVersion(), nullptr);
   EXPECT_EQ(nlohmann::json::parse("[1]").at(0), 1);
   EXPECT_NE(IID_ICoreWebView2.Data1, 0u);
 }
 EOF
-$CXX_CROSS -std=c++23 -O1 -static -DSODIUM_STATIC -DLIBARCHIVE_STATIC -DCURL_STATICLIB \
+$CXX_CROSS -std=c++23 -O1 -static -DSODIUM_STATIC -DLIBARCHIVE_STATIC \
   -isystem "$staging/include" -isystem "$staging/include/webview2" "$work/smoke/smoke.cpp" \
-  -o "$work/smoke/smoke.exe" -L"$staging/lib" -lgtest_main -lgtest -larchive -lcurl -lz -lbrotlidec -lbrotlicommon -lsodium -lws2_32 -lcrypt32 -lsecur32 -lbcrypt \
+  -o "$work/smoke/smoke.exe" -L"$staging/lib" -lgtest_main -lgtest -larchive -lz -lbrotlidec -lbrotlicommon -lsodium -lbcrypt \
   >"$work/logs/smoke.log" 2>&1 || { cat "$work/logs/smoke.log" >&2; die "the smoke program did not build"; }
 rm -rf "$work/wine"
 cp -a "$wine_template" "$work/wine"
@@ -487,7 +462,6 @@ key $key
 libsodium $built_libsodium (Debian source)
 brotli $built_brotli (Debian source)
 libarchive $built_libarchive (Debian source; zip and zlib only)
-curl $built_curl (Debian source; Schannel, HTTP and HTTPS only)
 googletest $ver_gtest (Debian package googletest, /usr/src/googletest)
 nlohmann-json $ver_json (Debian package nlohmann-json3-dev, headers)
 zlib $ver_zlib (Debian package libz-mingw-w64-dev)

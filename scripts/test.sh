@@ -43,8 +43,12 @@ windows_deps=$(bash scripts/install-windows-deps.sh | tail -n 1)
 # The same test settings as the Linux build: the program under Wine is driven through the fake
 # web view loader, with the demo service's origin as the one it trusts for page calls.
 step "Windows: cross build with mingw-w64 (the code outside platform/linux, the unit tests, the installers)"
+# The same test settings: the update round under Wine serves the demo's certificate on the port.
 cmake -S . -B build-mingw -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DVELKA_WINDOWS_DEPS="$windows_deps" -DVELKA_SERVICE_ORIGIN="https://localhost:$port" -DVELKA_TEST_HOOKS=ON >/dev/null
+  -DVELKA_WINDOWS_DEPS="$windows_deps" \
+  -DVELKA_SERVICE_ORIGIN="https://localhost:$port" -DVELKA_TRUST_CERT="$cert_dir/cert.pem" \
+  -DVELKA_UPDATE_PUBKEY="$(base64 -w0 "$key_dir/velka.pub")" -DVELKA_E2E_UPDATE_KEY="$key_dir/velka.key" \
+  -DVELKA_E2E_PORT="$port" -DVELKA_TEST_HOOKS=ON >/dev/null
 cmake --build build-mingw -j "$jobs"
 
 step "Windows: unit tests under Wine"

@@ -233,9 +233,20 @@ HttpHead head_of(SoupMessage* message)
     return head;
 }
 
-Result<> read_body(GInputStream* body, HttpResponseHandler& handler, GCancellable* cancellable)
+// The length the body must have; none for a chunked body or one that ends with the connection.
+std::optional<goffset> announced_length(SoupMessage* message)
+{
+    auto* headers = soup_message_get_response_headers(message);
+    if (soup_message_headers_get_encoding(headers) != SOUP_ENCODING_CONTENT_LENGTH)
+        return std::nullopt;
+    return soup_message_headers_get_content_length(headers);
+}
+
+// libsoup ends the body quietly when the connection closes before the announced length.
+Result<> read_body(GInputStream* body, std::optional<goffset> announced, HttpResponseHandler& handler, GCancellable* cancellable)
 {
     std::vector<std::uint8_t> buffer(receive_buffer_size);
+    goffset received = 0;
     for (;;) {
         // The buffer is filled before it is handed on: the stream gives a TLS record or so per
         // read, and a handler's cost per chunk would otherwise slow a fast transfer.
@@ -245,9 +256,13 @@ Result<> read_body(GInputStream* body, HttpResponseHandler& handler, GCancellabl
             return failure(take_message(error));
         if (count > 0)
             TRY(handler.on_body(std::span(buffer.data(), count)));
+        received += goffset(count);
         if (count < buffer.size())
-            return {};
+            break;
     }
+    if (announced && received != *announced)
+        return failure("the response ended after " + std::to_string(received) + " of the " + std::to_string(*announced) + " bytes it announced");
+    return {};
 }
 
 }
@@ -314,7 +329,7 @@ Result<> SoupHttpClient::get(HttpRequest const& request, HttpResponseHandler& ha
         }
         if (handler.on_head(head_of(message.get())) == BodyAction::Skip)
             return {};
-        auto read = read_body(body.get(), handler, cancellable.get());
+        auto read = read_body(body.get(), announced_length(message.get()), handler, cancellable.get());
         if (!read && deadline.passed())
             return failure("the request timed out");
         return read;

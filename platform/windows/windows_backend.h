@@ -36,13 +36,13 @@
 // - monitors (EnumDisplayMonitors), known folders, the default icon from the icon group,
 //   opening addresses (ShellExecuteExW), starting installers (ShellExecuteW), the durable file
 //   write and the bounded read, the process's path and command line, threads with a chosen
-//   stack, and libsodium's
-//   random source (ProcessPrng, else BCryptGenRandom).
+//   stack, and libsodium's random source (ProcessPrng, else BCryptGenRandom);
+// - the HTTP client on WinHTTP (the user's proxy settings, the system's certificate store, the
+//   build's certificate for the service host only).
 //
 // What it leaves out:
 // - the WebView2 features that the Linux backend adds around its web view (find bar, zoom keys,
 //   downloads, permission prompts, spell checking);
-// - HTTPS for the updater (WinHTTP);
 // - relaunching the program.
 
 #include "platform/backend.h"

@@ -6,11 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <memory>
 #include <random>
 
@@ -19,6 +14,23 @@ using namespace velka::update;
 namespace fixture = velka::testing;
 
 namespace {
+
+// Keeps what a response brought.
+struct Collected final : platform::HttpResponseHandler {
+    std::optional<platform::HttpHead> head;
+    std::string body;
+
+    platform::BodyAction on_head(platform::HttpHead const& received) override
+    {
+        head = received;
+        return platform::BodyAction::Read;
+    }
+    Result<> on_body(std::span<std::uint8_t const> chunk) override
+    {
+        body.append(chunk.begin(), chunk.end());
+        return {};
+    }
+};
 
 // A real HTTPS server on loopback with a self-signed certificate for localhost, a second one
 // whose certificate names another host, and update files signed by the real minisign tool.
@@ -112,6 +124,16 @@ protected:
         record.settings = settings();
         record.request.user_agent = "velka-desktop/1.2.0";
         return record;
+    }
+
+    static Result<> fetch(platform::HttpClient& http, std::string const& url, Collected& collected,
+        std::vector<platform::HttpHeader> headers = {})
+    {
+        platform::HttpRequest request;
+        request.url = url;
+        request.headers = std::move(headers);
+        request.user_agent = "velka-test/1";
+        return http.get(request, collected);
     }
 
     static std::vector<std::uint8_t> expected_bytes() { return { s_content.begin(), s_content.end() }; }
@@ -342,27 +364,100 @@ TEST_F(UpdateOverHttps, BoundsTheDownload)
 
 TEST_F(UpdateOverHttps, HonoursTheTimeOutAndTheProxy)
 {
-    // A listener that never accepts: the connection completes in the kernel and no answer comes.
-    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-
+    fixture::SilentListener listener;
     auto http = client(s_localhost.certificate);
     auto silent = record_for("/update.bin");
-    silent.download_url = "https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/update.bin";
+    silent.download_url = "https://127.0.0.1:" + std::to_string(listener.port()) + "/update.bin";
     silent.request.timeout = std::chrono::milliseconds(300);
     auto timed_out = download_update(silent, *http, {}, {});
-    ::close(listener);
     ASSERT_FALSE(timed_out.has_value());
     EXPECT_TRUE(timed_out.error().message.ends_with("the request timed out")) << timed_out.error().message;
 
     auto through_proxy = record_for("/update.bin");
     through_proxy.request.proxy = "http://127.0.0.1:1";
     EXPECT_FALSE(download_update(through_proxy, *http, {}, {}).has_value()) << "the proxy was not used";
+}
+
+TEST_F(UpdateOverHttps, ClientReportsTheResponse)
+{
+    auto http = client(s_localhost.certificate);
+    Collected small;
+    auto fetched = fetch(*http, s_server->url("/redirect/small.bin"), small, { { "X-Velka-Probe", "one two" } });
+    ASSERT_TRUE(fetched.has_value()) << fetched.error().message;
+    ASSERT_TRUE(small.head.has_value());
+    EXPECT_EQ(small.head->url, s_server->url("/small.bin"));
+    EXPECT_EQ(small.head->status, 200u);
+    EXPECT_EQ(small.head->reason, "OK");
+    EXPECT_EQ(platform::find_header(small.head->headers, "content-type"), "application/octet-stream");
+    EXPECT_EQ(platform::find_header(small.head->headers, "Content-Length"), "432");
+    EXPECT_EQ(small.body, std::string(432, 'x'));
+    auto log = s_server->request_log();
+    EXPECT_NE(log.find(R"("X-Velka-Probe": "one two")"), std::string::npos) << log;
+    EXPECT_NE(log.find(R"("User-Agent": "velka-test/1")"), std::string::npos) << log;
+
+    struct StatusCase {
+        char const* path;
+        unsigned status;
+        char const* reason;
+    };
+    for (auto const& c : { StatusCase { "/status/404", 404, "Not Found" }, StatusCase { "/status/204", 204, "No Content" },
+             StatusCase { "/status/418", 418, "I'm a Teapot" } }) {
+        Collected answer;
+        ASSERT_TRUE(fetch(*http, s_server->url(c.path), answer).has_value()) << c.path;
+        EXPECT_EQ(answer.head->status, c.status) << c.path;
+        EXPECT_EQ(answer.head->reason, c.reason) << c.path;
+        EXPECT_EQ(answer.body, "") << c.path;
+    }
+
+    // The body ends before the length its head announced: the head came, the transfer failed.
+    Collected short_body;
+    EXPECT_FALSE(fetch(*http, s_server->url("/length/1000/small.bin"), short_body).has_value());
+    ASSERT_TRUE(short_body.head.has_value());
+    EXPECT_EQ(short_body.head->status, 200u);
+}
+
+TEST_F(UpdateOverHttps, ClientBoundsRedirects)
+{
+    auto http = client(s_localhost.certificate);
+    Collected ten;
+    auto followed = fetch(*http, s_server->url("/hops/9/small.bin"), ten);
+    ASSERT_TRUE(followed.has_value()) << followed.error().message;
+    EXPECT_EQ(ten.head->url, s_server->url("/small.bin"));
+
+    Collected eleven;
+    auto looped = fetch(*http, s_server->url("/hops/10/small.bin"), eleven);
+    ASSERT_FALSE(looped.has_value());
+    EXPECT_EQ(looped.error().message, "more than 10 redirects from " + s_server->url("/hops/10/small.bin"));
+    EXPECT_FALSE(eleven.head.has_value());
+
+    Collected ftp;
+    auto left = fetch(*http, s_server->url("/to-ftp/small.bin"), ftp);
+    ASSERT_FALSE(left.has_value());
+    EXPECT_EQ(left.error().message, "the redirect to ftp://localhost/small.bin uses a scheme that this request does not follow");
+    EXPECT_FALSE(fetch(*http, "ftp://localhost/small.bin", ftp).has_value());
+    EXPECT_FALSE(ftp.head.has_value());
+}
+
+TEST_F(UpdateOverHttps, ClientTrustsTheCertificateForItsHostOnly)
+{
+    auto by_address = "https://127.0.0.1:" + std::to_string(s_server->port()) + "/small.bin";
+    // The same certificate served under another name of the same server.
+    Collected other_name;
+    EXPECT_FALSE(fetch(*client(s_localhost.certificate), by_address, other_name).has_value());
+    // Trusted for that name, the certificate still has to be issued for it.
+    auto for_address = platform::create_http_client({ .certificate = s_localhost.certificate, .host = "127.0.0.1" }).value();
+    EXPECT_FALSE(fetch(*for_address, by_address, other_name).has_value());
+    EXPECT_FALSE(other_name.head.has_value());
+
+    // Each request checks its connection again: a refusal after an accepted request, and an
+    // acceptance after a refusal.
+    auto trusting_localhost = client(s_localhost.certificate);
+    auto trusting_other = client(s_other_host.certificate);
+    for (int round = 0; round < 2; ++round) {
+        Collected accepted;
+        EXPECT_TRUE(fetch(*trusting_localhost, s_server->url("/small.bin"), accepted).has_value()) << round;
+        Collected refused;
+        EXPECT_FALSE(fetch(*trusting_other, s_server->url("/small.bin"), refused).has_value()) << round;
+        EXPECT_FALSE(refused.head.has_value()) << round;
+    }
 }
