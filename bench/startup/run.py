@@ -25,8 +25,8 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 
-def pss_of_tree(pid):
-    """Sum of Pss over pid and all its descendants, in KiB."""
+def memory_of_tree(pid):
+    """Sums of Pss and of private memory (Uss) over pid and all its descendants, in KiB."""
     children = {}
     for entry in os.listdir("/proc"):
         if entry.isdigit():
@@ -36,7 +36,7 @@ def pss_of_tree(pid):
                 children.setdefault(parent, []).append(int(entry))
             except (OSError, ValueError, IndexError):
                 pass
-    total, todo = 0, [pid]
+    pss, uss, todo = 0, 0, [pid]
     while todo:
         current = todo.pop()
         todo.extend(children.get(current, []))
@@ -44,10 +44,12 @@ def pss_of_tree(pid):
             with open(f"/proc/{current}/smaps_rollup") as f:
                 for line in f:
                     if line.startswith("Pss:"):
-                        total += int(line.split()[1])
+                        pss += int(line.split()[1])
+                    elif line.startswith(("Private_Clean:", "Private_Dirty:")):
+                        uss += int(line.split()[1])
         except OSError:
             pass
-    return total
+    return pss, uss
 
 
 def probes(log_path):
@@ -75,8 +77,8 @@ def measure(command, env, log_path, timeout=30):
         else:
             raise RuntimeError(f"no probe from {command[0]} within {timeout}s")
         time.sleep(2)
-        pss_kib = pss_of_tree(process.pid)
-        return elapsed_ms, pss_kib
+        pss_kib, uss_kib = memory_of_tree(process.pid)
+        return elapsed_ms, pss_kib, uss_kib
     finally:
         os.killpg(process.pid, signal.SIGKILL)
         process.wait()
@@ -126,15 +128,18 @@ def main():
         xvfb.terminate()
         shutil.rmtree(work, ignore_errors=True)
 
-    print(f"{'program':8} {'start (ms)':>12} {'PSS (MiB)':>10}   (medians of {args.rounds} rounds)")
+    print(f"{'program':8} {'start (ms)':>12} {'PSS (MiB)':>10} {'USS (MiB)':>10}   (medians of {args.rounds} rounds)")
     medians = {}
     for name, samples in results.items():
         start = statistics.median(s[0] for s in samples)
         pss = statistics.median(s[1] for s in samples) / 1024
-        medians[name] = (start, pss)
-        print(f"{name:8} {start:12.0f} {pss:10.1f}   all: " + ", ".join(f"{s[0]:.0f}ms/{s[1] / 1024:.0f}MiB" for s in samples))
-    print(f"ratio velka/bare: start {medians['velka'][0] / medians['bare'][0]:.3f} (target <= 1.10), "
-          f"memory {medians['velka'][1] / medians['bare'][1]:.3f} (target <= 1.05)")
+        uss = statistics.median(s[2] for s in samples) / 1024
+        medians[name] = (start, pss, uss)
+        print(f"{name:8} {start:12.0f} {pss:10.1f} {uss:10.1f}   all: "
+              + ", ".join(f"{s[0]:.0f}ms/{s[1] / 1024:.0f}/{s[2] / 1024:.0f}MiB" for s in samples))
+    velka, bare = medians["velka"], medians["bare"]
+    print(f"ratio velka/bare: start {velka[0] / bare[0]:.3f} (target <= 1.05), "
+          f"PSS {velka[1] / bare[1]:.3f} (target <= 1.05), USS {velka[2] / bare[2]:.3f} (target <= 1.05)")
     # On Linux the program is the launcher and the program library beside it.
     files = [args.velka]
     library = os.path.join(os.path.dirname(args.velka), "libvelka-program.so")
