@@ -19,6 +19,12 @@ endif()
 # A section per function and object lets the linker drop what nothing calls.
 add_compile_options(-ffunction-sections -fdata-sections)
 add_link_options(-Wl,--gc-sections)
+if(WIN32)
+  # The Windows release is built for size: it is downloaded with every update, and the work that
+  # wants speed (hashing, signatures, decompression) is done in the libraries, built on their own.
+  # The option comes after the build type's -O3 and wins.
+  add_compile_options($<$<CONFIG:Release>:-Os>)
+endif()
 
 option(VELKA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 if(VELKA_SANITIZE)

@@ -18,12 +18,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_C_FLAGS_INIT "-O1")
 set(CMAKE_CXX_FLAGS_INIT "-O1")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-# What the installers ship carries no symbols, and is built for size: it is downloaded with every
-# update, and the work that wants speed (hashing, signatures, decompression) is done in the
-# libraries, which are built on their own.
+# What the installers ship carries no symbols.
 set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
-set(CMAKE_C_FLAGS_RELEASE_INIT "-Os -DNDEBUG")
-set(CMAKE_CXX_FLAGS_RELEASE_INIT "-Os -DNDEBUG")
 
 if(NOT VELKA_WINDOWS_DEPS AND "$ENV{VELKA_WINDOWS_DEPS}" STREQUAL "")
   set(VELKA_PORTABLE_ONLY ON CACHE BOOL "" FORCE)
