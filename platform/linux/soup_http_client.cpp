@@ -1,6 +1,7 @@
 #include "platform/linux/soup_http_client.h"
 
 #include <libsoup/soup.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -293,6 +294,10 @@ SoupHttpClient::~SoupHttpClient()
 {
     if (m_trusted_certificate)
         g_object_unref(m_trusted_certificate);
+    // The TLS stack parses the system's certificate authorities for each session, several MiB of
+    // small blocks in the calling worker's malloc arena, which the C library keeps for that thread
+    // until asked to give free memory back. A client lives for one update check, once per start.
+    malloc_trim(0);
 }
 
 Result<> SoupHttpClient::get(HttpRequest const& request, HttpResponseHandler& handler)
