@@ -50,7 +50,7 @@ def test_the_display_going_away_ends_the_run_with_the_window_state_saved(launch_
         move(own_display.name, harness.find_window(own_display.name))
     finally:
         own_display.stop()
-    assert run.wait(5) == 0
+    assert run.wait(5) == 0, run.stderr()
     assert saved_place(home) == MOVED
 
 
