@@ -1,4 +1,5 @@
 #include "platform/linux/soup_http_client.h"
+#include "platform/backend/http_client_rules.h"
 
 #include <libsoup/soup.h>
 #include <malloc.h>
@@ -15,10 +16,6 @@ namespace velka::platform::linux_backend {
 
 namespace {
 
-// Large enough that a fast local transfer costs few calls into the handler.
-constexpr std::size_t receive_buffer_size = 256 * 1024;
-// As many as browsers follow; a longer chain is taken for a loop.
-constexpr int maximum_redirects = 10;
 // How libsoup itself parses the addresses it requests.
 constexpr auto http_uri_flags = GUriFlags(SOUP_HTTP_URI_FLAGS);
 
@@ -160,10 +157,10 @@ void check_handshake(SoupMessage* message, GSocketClientEvent event, GIOStream* 
     }
 }
 
+// GLib hands the scheme over in lower case.
 bool scheme_allowed(GUri* uri, RedirectSchemes schemes)
 {
-    std::string_view scheme = g_uri_get_scheme(uri);
-    return scheme == "https" || (scheme == "http" && schemes == RedirectSchemes::HttpOrHttps);
+    return redirect_scheme_allowed(g_uri_get_scheme(uri), schemes);
 }
 
 Result<GUriPtr> request_address(std::string const& url)
@@ -246,7 +243,7 @@ std::optional<goffset> announced_length(SoupMessage* message)
 // libsoup ends the body quietly when the connection closes before the announced length.
 Result<> read_body(GInputStream* body, std::optional<goffset> announced, HttpResponseHandler& handler, GCancellable* cancellable)
 {
-    std::vector<std::uint8_t> buffer(receive_buffer_size);
+    std::vector<std::uint8_t> buffer(http_receive_buffer_size);
     goffset received = 0;
     for (;;) {
         // The buffer is filled before it is handed on: the stream gives a TLS record or so per
@@ -321,8 +318,8 @@ Result<> SoupHttpClient::get(HttpRequest const& request, HttpResponseHandler& ha
             return failure(take_message(error));
         }
         if (char const* location = redirect_target(message.get())) {
-            if (redirects == maximum_redirects)
-                return failure("more than " + std::to_string(maximum_redirects) + " redirects from " + request.url);
+            if (redirects == maximum_http_redirects)
+                return failure("more than " + std::to_string(maximum_http_redirects) + " redirects from " + request.url);
             GUriPtr next(g_uri_parse_relative(soup_message_get_uri(message.get()), location, http_uri_flags, &error));
             if (!next)
                 return failure("invalid redirect to " + std::string(location) + ": " + take_message(error));

@@ -1,4 +1,5 @@
 #include "platform/windows/winhttp_client.h"
+#include "platform/backend/http_client_rules.h"
 #include "platform/backend/response_head.h"
 #include "platform/windows/pem_certificate.h"
 #include "platform/windows/system_error.h"
@@ -18,10 +19,6 @@ namespace velka::platform::windows_backend {
 
 namespace {
 
-// Large enough that a fast local transfer costs few calls into the handler.
-constexpr std::size_t receive_buffer_size = 256 * 1024;
-// As many as browsers follow; a longer chain is taken for a loop.
-constexpr int maximum_redirects = 10;
 // The longest address the system's URL functions take.
 constexpr std::size_t maximum_url_length = 2083;
 
@@ -112,11 +109,6 @@ std::string scheme_of(std::string_view url)
 {
     auto colon = url.find(':');
     return colon == std::string_view::npos ? std::string() : lower_ascii(std::string(url.substr(0, colon)));
-}
-
-bool scheme_allowed(std::string const& scheme, RedirectSchemes schemes)
-{
-    return scheme == "https" || (scheme == "http" && schemes == RedirectSchemes::HttpOrHttps);
 }
 
 Result<Address> parse_address(std::string const& url)
@@ -306,7 +298,7 @@ Failure failed(Deadline const& deadline, std::string const& what, DWORD code)
 
 Result<> read_body(HINTERNET request, std::optional<std::uint64_t> announced, HttpResponseHandler& handler, Deadline const& deadline)
 {
-    std::vector<std::uint8_t> buffer(receive_buffer_size);
+    std::vector<std::uint8_t> buffer(http_receive_buffer_size);
     std::size_t filled = 0;
     std::uint64_t received = 0;
     for (;;) {
@@ -408,10 +400,10 @@ Result<> WinHttpClient::get(HttpRequest const& request, HttpResponseHandler& han
             return failed(deadline, "no answer from " + address.url, GetLastError());
         auto head = head_of(answer, address.url);
         if (auto location = find_header(head.headers, "Location"); location && is_redirect(head.status)) {
-            if (redirects == maximum_redirects)
-                return failure("more than " + std::to_string(maximum_redirects) + " redirects from " + request.url);
+            if (redirects == maximum_http_redirects)
+                return failure("more than " + std::to_string(maximum_http_redirects) + " redirects from " + request.url);
             auto next = TRY(resolve(address.url, std::string(*location)));
-            if (!scheme_allowed(scheme_of(next), request.redirects))
+            if (!redirect_scheme_allowed(scheme_of(next), request.redirects))
                 return failure("the redirect to " + next + " uses a scheme that this request does not follow");
             address = TRY(parse_address(next));
             continue;
