@@ -1,8 +1,6 @@
 #include "platform/windows/trusted_certificate.h"
+#include "platform/windows/pem_certificate.h"
 #include "lib/origin/origin.h"
-
-#include <windows.h>
-#include <wincrypt.h>
 
 #include <fstream>
 
@@ -11,19 +9,12 @@ namespace velka::platform::windows_backend {
 // A certificate file larger than this is not one certificate.
 static constexpr std::size_t largest_pem_file = 64 * 1024;
 
-std::optional<std::vector<std::uint8_t>> der_of_pem(std::string_view pem)
+// The build's file and the server certificates of answers are both held to that size.
+static std::optional<std::vector<std::uint8_t>> der_of_bounded_pem(std::string_view pem)
 {
     if (pem.empty() || pem.size() > largest_pem_file)
         return std::nullopt;
-    DWORD size = 0;
-    auto const length = static_cast<DWORD>(pem.size());
-    if (!CryptStringToBinaryA(pem.data(), length, CRYPT_STRING_BASE64HEADER, nullptr, &size, nullptr, nullptr) || size == 0)
-        return std::nullopt;
-    std::vector<std::uint8_t> der(size);
-    if (!CryptStringToBinaryA(pem.data(), length, CRYPT_STRING_BASE64HEADER, der.data(), &size, nullptr, nullptr))
-        return std::nullopt;
-    der.resize(size);
-    return der;
+    return der_of_pem(pem);
 }
 
 TrustedCertificate::TrustedCertificate(std::vector<std::uint8_t> der, std::string host)
@@ -40,7 +31,7 @@ std::optional<TrustedCertificate> TrustedCertificate::load(std::filesystem::path
     std::string pem(largest_pem_file + 1, '\0');
     file.read(pem.data(), static_cast<std::streamsize>(pem.size()));
     pem.resize(static_cast<std::size_t>(file.gcount()));
-    auto der = der_of_pem(pem);
+    auto der = der_of_bounded_pem(pem);
     if (!der)
         return std::nullopt;
     return TrustedCertificate(std::move(*der), std::move(host));
@@ -51,7 +42,7 @@ bool TrustedCertificate::accepts(std::string_view request_uri, std::string_view 
     auto const origin = origin_of(request_uri);
     if (!origin || origin->scheme != "https" || origin->host != m_host)
         return false;
-    auto const der = der_of_pem(server_certificate_pem);
+    auto const der = der_of_bounded_pem(server_certificate_pem);
     return der && *der == m_der;
 }
 

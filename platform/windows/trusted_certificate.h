@@ -27,7 +27,4 @@ private:
     std::string m_host;
 };
 
-// The DER bytes of the first certificate in a PEM text.
-std::optional<std::vector<std::uint8_t>> der_of_pem(std::string_view pem);
-
 }
