@@ -1,9 +1,12 @@
-// Bridge round trip from a page: a granted command answered on the main thread, called through
-// the whole bridge (scripts, key check, access decision, routing, reply framing), against a raw
-// script-message round trip on a second handler of the same web view, in the same run. A third
-// kind posts a ready-made call to the host's handler, which parts the host's share of the cost
-// from the page scripts'. The page alternates batches of the kinds and times each batch, because
-// its clock moves in 1 ms steps.
+// Bridge calls from a page: a granted command answered on the main thread, called through the
+// whole bridge (scripts, key check, access decision, routing, reply framing), against a raw
+// script-message round trip on a second handler of the same web view. A third kind posts a
+// ready-made call to the host's handler, which parts the host's share of the cost from the page
+// scripts'. Each kind is sent one call at a time (the round trip) or pipelined, a batch's calls
+// all in flight at once (the throughput). One process measures one kind: kinds measured side by
+// side in one page slow each other down through the engine's shared caches, which no program
+// that only makes bridge calls pays. The page times batches, because its clock moves in 1 ms
+// steps, and prints the median batch's time per call and the calls per second over all batches.
 #include "platform/builder.h"
 #include "platform/linux/linux_backend.h"
 #include "platform/linux/linux_window.h"
@@ -16,45 +19,49 @@ using namespace velka;
 
 static constexpr char const page[] = R"html(<!doctype html>
 <html><body><script>
-const BATCHES = Number(new URLSearchParams(location.search).get("batches") || "100");
+const query = new URLSearchParams(location.search);
+const BATCHES = Number(query.get("batches"));
+const KIND = query.get("kind");
 const SIZE = 100;
 const bridge = window.__VELKA_BRIDGE__;
 const raw = window.webkit.messageHandlers.raw;
 const host = window.webkit.messageHandlers.velka;
+const HOST_CALL = 'bench-invocation-key1 velka://localhost\n{"cmd":"plugin:bench|ping","callback":1,"error":2,"payload":{}}';
+const calls = {
+  raw: () => raw.postMessage("ping"),
+  host: () => host.postMessage(HOST_CALL),
+  bridge: () => bridge.invoke("plugin:bench|ping"),
+  hostwrap: () => new Promise((resolve) => { host.postMessage(HOST_CALL).then((t) => resolve(JSON.parse(t))); }),
+  direct: () => new Promise((resolve, reject) => { const c = bridge.registerCallback(resolve, true); const e = bridge.registerCallback(reject, true); bridge.transport.send({ cmd: "plugin:bench|ping", callback: c, error: e, payload: {} }); }),
+  sendonly: () => { bridge.transport.send({ cmd: "plugin:bench|ping", callback: 1, error: 2, payload: {} }); return host.postMessage(HOST_CALL); },
+};
+const pipelined = KIND.endsWith("_pipelined");
+const call = calls[KIND.replace("_pipelined", "")];
 
-async function batch(kind) {
+async function batch() {
   const start = performance.now();
-  for (let i = 0; i < SIZE; ++i) {
-    if (kind === "raw")
-      await raw.postMessage("ping");
-    else if (kind === "host")
-      await host.postMessage('bench-invocation-key1 velka://localhost\n{"cmd":"plugin:bench|ping","callback":1,"error":2,"payload":{}}');
-    else
-      await bridge.invoke("plugin:bench|ping");
+  if (pipelined) {
+    const inFlight = [];
+    for (let i = 0; i < SIZE; ++i)
+      inFlight.push(call());
+    await Promise.all(inFlight);
+  } else {
+    for (let i = 0; i < SIZE; ++i)
+      await call();
   }
-  return (performance.now() - start) / SIZE;
-}
-
-function summary(values, total) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
-  return { median_ms: at(0.5), p99_ms: at(0.99), calls_per_s: (values.length * SIZE) / (total / 1000) };
+  return performance.now() - start;
 }
 
 (async () => {
-  for (let i = 0; i < 2; ++i) { await batch("raw"); await batch("bridge"); }
-  const times = { raw: [], bridge: [], host: [] };
-  const totals = { raw: 0, bridge: 0, host: 0 };
-  for (let i = 0; i < BATCHES; ++i) {
-    for (const kind of i % 2 ? ["raw", "bridge", "host"] : ["host", "bridge", "raw"]) {
-      const mean = await batch(kind);
-      times[kind].push(mean);
-      totals[kind] += mean * SIZE;
-    }
-  }
-  const result = { calls: BATCHES * SIZE, raw: summary(times.raw, totals.raw), bridge: summary(times.bridge, totals.bridge), host: summary(times.host, totals.host) };
-  result.ratio_median = result.bridge.median_ms / result.raw.median_ms;
-  result.ratio_mean = totals.bridge / totals.raw;
+  for (let i = 0; i < 5; ++i)
+    await batch();
+  const times = [];
+  for (let i = 0; i < BATCHES; ++i)
+    times.push(await batch());
+  const total = times.reduce((sum, time) => sum + time, 0);
+  times.sort((a, b) => a - b);
+  const at = (q) => times[Math.min(times.length - 1, Math.floor(q * times.length))] / SIZE;
+  const result = { kind: KIND, calls: BATCHES * SIZE, median_ms: at(0.5), p99_ms: at(0.99), calls_per_s: (BATCHES * SIZE) / (total / 1000) };
   await raw.postMessage("done:" + JSON.stringify(result));
 })();
 </script></body></html>)html";
@@ -77,7 +84,11 @@ static gboolean on_raw_message(WebKitUserContentManager*, JSCValue* value, WebKi
 
 int main(int argc, char** argv)
 {
-    std::string const batches = argc > 1 ? argv[1] : "100";
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: bench_bridge raw|bridge|host[_pipelined] BATCHES\n");
+        return 2;
+    }
+    std::string const query = std::string("kind=") + argv[1] + "&batches=" + argv[2];
     auto backend = platform::linux_backend::LinuxBackend::create("velka-bench");
     if (!backend) {
         std::fprintf(stderr, "bench: %s\n", backend.error().message.c_str());
@@ -104,11 +115,11 @@ int main(int argc, char** argv)
         .commands = { { .name = "ping", .thread = platform::CommandThread::Main,
             .handler = [](platform::App&, platform::Call const& call) { call.resolve_json("null"); } } },
     });
-    builder.set_setup([batches](platform::App& app) -> Result<> {
+    builder.set_setup([query](platform::App& app) -> Result<> {
         platform::WindowAttributes attributes;
         attributes.label = "principal";
         attributes.title = "bench";
-        attributes.url = "velka://localhost/index.html?batches=" + batches;
+        attributes.url = "velka://localhost/index.html?" + query;
         auto* window = TRY(app.create_window(attributes));
         auto* web_view = static_cast<platform::linux_backend::LinuxWindow*>(window)->web_view();
         WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(web_view);

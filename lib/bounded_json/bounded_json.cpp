@@ -4,8 +4,6 @@ namespace velka::bounded_json {
 
 namespace {
 
-struct TooDeep { };
-
 std::string too_deep_message(std::size_t max_depth)
 {
     return "the JSON text nests deeper than " + std::to_string(max_depth) + " levels";
@@ -58,21 +56,42 @@ private:
     bool m_too_deep { false };
 };
 
+// The deepest nesting of arrays and objects in the text, counted from its brackets outside
+// strings; exact for a well-formed text. A malformed one may be miscounted, but then the parser
+// refuses it and builds no document that could be copied or written.
+bool nests_deeper_than(std::string_view text, std::size_t max_depth)
+{
+    std::size_t depth = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char const c = text[i];
+        if (in_string) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > max_depth)
+                return true;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
 }
 
+}
+
+// Counting the brackets first and then parsing plainly costs a fraction of a parse whose
+// callback judges every event: page calls come through here one by one.
 Result<nlohmann::json> parse(std::string_view text, std::size_t max_depth)
 {
-    using Event = nlohmann::json::parse_event_t;
-    // The callback sees the depth of the value that a bracket opens, counted from 0 at the top.
-    auto check_depth = [max_depth](int depth, Event event, nlohmann::json&) {
-        if ((event == Event::object_start || event == Event::array_start) && static_cast<std::size_t>(depth) >= max_depth)
-            throw TooDeep {};
-        return true;
-    };
-    try {
-        return nlohmann::json::parse(text.begin(), text.end(), check_depth);
-    } catch (TooDeep const&) {
+    if (nests_deeper_than(text, max_depth))
         return failure(too_deep_message(max_depth));
+    try {
+        return nlohmann::json::parse(text.begin(), text.end());
     } catch (nlohmann::json::exception const& error) {
         return failure(error.what());
     }

@@ -10,6 +10,9 @@
     const origin = String(window.location.origin);
     const stringify = JSON.stringify;
     const parse = JSON.parse;
+    const keysOf = Object.keys;
+    const prototypeOf = Object.getPrototypeOf;
+    const plainPrototype = Object.prototype;
     // Calls that the host has not answered yet, by reply id.
     const waiting = new Map();
     let lastReplyId = 0;
@@ -45,11 +48,37 @@
         bridge.runCallback(reply.ok ? message.callback : message.error, decode(reply));
     }
 
+    function isFlatPlainObject(value) {
+        const prototype = prototypeOf(value);
+        if ((prototype !== plainPrototype && prototype !== null) || typeof value.toJSON === "function")
+            return false;
+        for (const name of keysOf(value)) {
+            const member = value[name];
+            if (member !== null && typeof member === "object")
+                return false;
+        }
+        return true;
+    }
+
+    // JSON.stringify with a replacer takes the engine's slow path for the whole text. The bridge's
+    // replacer changes objects only, so a call whose arguments are texts, numbers or a flat plain
+    // object is written without it, to the same text. The raw bytes are an array of numbers that
+    // invoke itself made.
+    function needsReplacer(message) {
+        for (const name of keysOf(message)) {
+            const value = message[name];
+            if (name !== "raw" && value !== null && typeof value === "object" && !isFlatPlainObject(value))
+                return true;
+        }
+        return false;
+    }
+
     // The envelope: the key, the reply id in decimal, a space, the origin, a line break, the call.
     function send(message) {
         lastReplyId = (lastReplyId % 4294967295) + 1;
         waiting.set(lastReplyId, message);
-        post(key + lastReplyId + " " + origin + "\n" + stringify(message, bridge.serializeValue));
+        const call = needsReplacer(message) ? stringify(message, bridge.serializeValue) : stringify(message);
+        post(key + lastReplyId + " " + origin + "\n" + call);
     }
 
     ready();

@@ -205,6 +205,26 @@ describe("bridge object", () => {
     ]);
   });
 
+  test("arguments are converted at any depth, and plain ones arrive as they are", async () => {
+    await page.evaluate(async () => {
+      const invoke = window.__VELKA_BRIDGE__.invoke;
+      const bare = Object.create(null);
+      bare.a = 1;
+      await invoke("plugin:test|text", { outer: { bytes: new Uint8Array([5]), map: new Map([["k", [1]]]) } });
+      await invoke("plugin:test|text", { text: "ñ\u2028", n: 1.5, none: null, skipped: undefined, f() {} });
+      await invoke("plugin:test|text", "solo");
+      await invoke("plugin:test|text", bare);
+      await invoke("plugin:test|text", { when: new Date(0) });
+    });
+    assert.deepEqual(sent.map((message) => message.payload), [
+      { outer: { bytes: [5], map: { k: [1] } } },
+      { text: "ñ\u2028", n: 1.5, none: null },
+      "solo",
+      { a: 1 },
+      { when: "1970-01-01T00:00:00.000Z" },
+    ]);
+  });
+
   test("the key reaches neither a page's serialization hooks nor a replaced postMessage", async () => {
     const seen = await page.evaluate(async () => {
       const seen = [];

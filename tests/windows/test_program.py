@@ -60,14 +60,46 @@ class Program:
                     "VELKA_TEST_HANDOFF_RECORD": wine_session.windows_path(self.handoffs)}
 
     def launch(self, *arguments, cwd=None):
-        return self.wine.start(self.exe, *arguments, env=self.env, cwd=cwd)
+        run = self.wine.start(self.exe, *arguments, env=self.env, cwd=cwd)
+        run.launch = (arguments, cwd)
+        return run
+
+    @staticmethod
+    def wine_did_not_start(run):
+        """Under load Wine now and then ends a program before it has started: status 1 and not a
+        byte written, where the program itself never ends with 1."""
+        return run.returncode == 1 and run.stderr_path.stat().st_size == 0
+
+    def launch_again(self, run):
+        print("Wine ended a launch before it started; once more", file=sys.stderr)
+        return self.launch(*run.launch[0], cwd=run.launch[1])
+
+    def relaunch_if_wine_did_not_start(self, run):
+        """An ended launch, made once more and waited for if Wine did not start it."""
+        if not self.wine_did_not_start(run):
+            return run
+        again = self.launch_again(run)
+        again.wait(timeout=WAIT_SECONDS)
+        return again
 
     def start(self, *arguments):
         """Launches the first instance and waits for its main window and its first page."""
         run = self.launch(*arguments)
-        window = harness.find_window(self.wine.display, "^%s$" % PRODUCT, WAIT_SECONDS)
+        for attempt in (1, 2):
+            ended_or_shown = harness.wait_until(lambda: run.poll() is not None or self.visible_windows(),
+                                                WAIT_SECONDS, "the main window")
+            if run.poll() is None or attempt == 2 or not self.wine_did_not_start(run):
+                break
+            run = self.launch_again(run)
+        assert run.poll() is None, (run.returncode, run.stderr_path.read_text(errors="replace"))
+        assert ended_or_shown and len(self.visible_windows()) == 1
+        window = self.visible_windows()[0]
         self.wait_for_entry(lambda entry: entry["kind"] == "navigate", "the first navigation")
         return run, window
+
+    def visible_windows(self):
+        result = harness.x_run(self.wine.display, ["xdotool", "search", "--onlyvisible", "--name", "^%s$" % PRODUCT])
+        return [int(line) for line in result.stdout.split()]
 
     # The page's side, through the fake loader.
 
@@ -206,7 +238,8 @@ def test_twenty_launches_at_once_leave_one_program(wine, program):
                        "all but one launch to end")
     survivors = [run for run in runs if run.poll() is None]
     assert len(survivors) == 1
-    assert [run.returncode for run in runs if run is not survivors[0]] == [0] * 19
+    ended = [program.relaunch_if_wine_did_not_start(run) for run in runs if run is not survivors[0]]
+    assert [run.returncode for run in ended] == [0] * 19, [run.stderr_path.read_text(errors="replace") for run in ended]
     window = harness.find_window(wine.display, "^%s$" % PRODUCT, WAIT_SECONDS)
     harness.close_window(wine.display, window)
     assert program.wait_for_exit(survivors[0]) == 0

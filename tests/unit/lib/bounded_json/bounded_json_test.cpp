@@ -28,6 +28,11 @@ TEST(BoundedJson, NestingUpToTheLimitParses)
         { "[[],[],[[]]]", 2, false },
         { nested_arrays(64), 64, true },
         { nested_arrays(65), 64, false },
+        // Brackets inside texts, also after escaped quotes and backslashes, are not nesting.
+        { R"({"a":"[[[{{{"})", 1, true },
+        { R"(["\"[[[", "\\", "]]]{"])", 1, true },
+        { R"(["\\", [[]]])", 2, false },
+        { R"(["\\", [[]]])", 3, true },
     };
     for (auto const& c : cases)
         EXPECT_EQ(static_cast<bool>(parse(c.text, c.limit)), c.parses) << c.text.substr(0, 20) << " limit " << c.limit;
