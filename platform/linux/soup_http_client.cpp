@@ -19,6 +19,9 @@ namespace {
 // How libsoup itself parses the addresses it requests.
 constexpr auto http_uri_flags = GUriFlags(SOUP_HTTP_URI_FLAGS);
 
+// Where Debian's GnuTLS reads the system's trusted roots from.
+constexpr char const system_roots_bundle[] = "/etc/ssl/certs/ca-certificates.crt";
+
 struct GObjectUnref {
     void operator()(void* object) const
     {
@@ -278,22 +281,35 @@ Result<std::unique_ptr<SoupHttpClient>> SoupHttpClient::create(HttpClientTrust c
     std::string host = trust.host;
     if (host.size() > 2 && host.front() == '[' && host.back() == ']')
         host = host.substr(1, host.size() - 2);
-    return std::unique_ptr<SoupHttpClient>(new SoupHttpClient(certificate, std::move(host)));
+    GTlsDatabase* system_roots = g_tls_file_database_new(system_roots_bundle, nullptr);
+    return std::unique_ptr<SoupHttpClient>(new SoupHttpClient(certificate, std::move(host), system_roots));
 }
 
-SoupHttpClient::SoupHttpClient(GTlsCertificate* trusted_certificate, std::string trusted_host)
+// Every TLS connection asks the backend for its default database when it is made, before libsoup
+// can hand it a database of the session's, and the backend keeps the system's roots it builds
+// then (several MiB) for the rest of the run. While a client lives, its own copy of the roots is
+// the default; the process makes no other TLS connection (the web view's are in its network
+// process), and the next client reads the roots again.
+SoupHttpClient::SoupHttpClient(GTlsCertificate* trusted_certificate, std::string trusted_host, GTlsDatabase* system_roots)
     : m_trusted_certificate(trusted_certificate)
     , m_trusted_host(std::move(trusted_host))
+    , m_system_roots(system_roots)
 {
+    if (m_system_roots)
+        g_tls_backend_set_default_database(g_tls_backend_get_default(), m_system_roots);
 }
 
 SoupHttpClient::~SoupHttpClient()
 {
     if (m_trusted_certificate)
         g_object_unref(m_trusted_certificate);
-    // The TLS stack parses the system's certificate authorities for each session, several MiB of
-    // small blocks in the calling worker's malloc arena, which the C library keeps for that thread
-    // until asked to give free memory back. A client lives for one update check, once per start.
+    if (m_system_roots) {
+        g_tls_backend_set_default_database(g_tls_backend_get_default(), nullptr);
+        g_object_unref(m_system_roots);
+    }
+    // The roots, parsed, were several MiB of small blocks in the calling worker's malloc arena,
+    // which the C library keeps for that thread until asked to give free memory back. A client
+    // lives for one update check, once per start.
     malloc_trim(0);
 }
 

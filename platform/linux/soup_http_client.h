@@ -26,11 +26,14 @@ public:
     Result<> get(HttpRequest const& request, HttpResponseHandler& handler) override;
 
 private:
-    SoupHttpClient(GTlsCertificate* trusted_certificate, std::string trusted_host);
+    SoupHttpClient(GTlsCertificate* trusted_certificate, std::string trusted_host, GTlsDatabase* system_roots);
 
     // Null without an extra certificate; read once, shared read-only by the requests.
     GTlsCertificate* m_trusted_certificate;
     std::string m_trusted_host;
+    // The system's roots, read for this client alone. Null where the system's bundle is not where
+    // GnuTLS is built to find it; the TLS backend's own default database serves then.
+    GTlsDatabase* m_system_roots;
 };
 
 }
