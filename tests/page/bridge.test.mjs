@@ -397,8 +397,12 @@ describe("link script", () => {
         },
         [target, init],
       );
-      await new Promise((resolve) => setTimeout(resolve, 50));
-      const opens = sent.filter((message) => message.cmd === "plugin:opener|open_url");
+      const isOpen = (message) => message.cmd === "plugin:opener|open_url";
+      // A call reaches the test host a task and a binding round trip later: one that is made is
+      // awaited, one that must not be is given the same moment to show up.
+      if (taken === null) await new Promise((resolve) => setTimeout(resolve, 50));
+      else await until(() => sent.some(isOpen), "the link to be handed to the opener");
+      const opens = sent.filter(isOpen);
       if (taken === null) {
         assert.equal(prevented, alreadyPrevented);
         assert.equal(opens.length, 0);
