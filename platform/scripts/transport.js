@@ -48,13 +48,17 @@
         bridge.runCallback(reply.ok ? message.callback : message.error, decode(reply));
     }
 
+    // Objects, and big integers, which a page may give a toJSON that returns one.
+    function mayConvert(value) {
+        return (value !== null && typeof value === "object") || typeof value === "bigint";
+    }
+
     function isFlatPlainObject(value) {
         const prototype = prototypeOf(value);
         if ((prototype !== plainPrototype && prototype !== null) || typeof value.toJSON === "function")
             return false;
         for (const name of keysOf(value)) {
-            const member = value[name];
-            if (member !== null && typeof member === "object")
+            if (mayConvert(value[name]))
                 return false;
         }
         return true;
@@ -67,7 +71,7 @@
     function needsReplacer(message) {
         for (const name of keysOf(message)) {
             const value = message[name];
-            if (name !== "raw" && value !== null && typeof value === "object" && !isFlatPlainObject(value))
+            if (name !== "raw" && mayConvert(value) && (typeof value === "bigint" || !isFlatPlainObject(value)))
                 return true;
         }
         return false;

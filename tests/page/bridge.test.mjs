@@ -215,6 +215,9 @@ describe("bridge object", () => {
       await invoke("plugin:test|text", "solo");
       await invoke("plugin:test|text", bare);
       await invoke("plugin:test|text", { when: new Date(0) });
+      BigInt.prototype.toJSON = function () { return new Map([["big", String(this)]]); };
+      await invoke("plugin:test|text", { n: 7n });
+      delete BigInt.prototype.toJSON;
     });
     assert.deepEqual(sent.map((message) => message.payload), [
       { outer: { bytes: [5], map: { k: [1] } } },
@@ -222,6 +225,7 @@ describe("bridge object", () => {
       "solo",
       { a: 1 },
       { when: "1970-01-01T00:00:00.000Z" },
+      { n: { big: "7" } },
     ]);
   });
 
