@@ -48,11 +48,13 @@
         bridge.runCallback(reply.ok ? message.callback : message.error, decode(reply));
     }
 
-    // Objects, and big integers, which a page may give a toJSON that returns one.
+    // Values the replacer may change: objects, and big integers, which a page may give a toJSON
+    // that returns an object.
     function mayConvert(value) {
         return (value !== null && typeof value === "object") || typeof value === "bigint";
     }
 
+    // False for a big integer too: its prototype is not a plain object's.
     function isFlatPlainObject(value) {
         const prototype = prototypeOf(value);
         if ((prototype !== plainPrototype && prototype !== null) || typeof value.toJSON === "function")
@@ -71,7 +73,7 @@
     function needsReplacer(message) {
         for (const name of keysOf(message)) {
             const value = message[name];
-            if (name !== "raw" && mayConvert(value) && (typeof value === "bigint" || !isFlatPlainObject(value)))
+            if (name !== "raw" && mayConvert(value) && !isFlatPlainObject(value))
                 return true;
         }
         return false;

@@ -85,21 +85,20 @@ class Program:
     def start(self, *arguments):
         """Launches the first instance and waits for its main window and its first page."""
         run = self.launch(*arguments)
-        for attempt in (1, 2):
-            ended_or_shown = harness.wait_until(lambda: run.poll() is not None or self.visible_windows(),
-                                                WAIT_SECONDS, "the main window")
-            if run.poll() is None or attempt == 2 or not self.wine_did_not_start(run):
-                break
+        self.wait_for_window_or_end(run)
+        if run.poll() is not None and self.wine_did_not_start(run):
             run = self.launch_again(run)
+            self.wait_for_window_or_end(run)
         assert run.poll() is None, (run.returncode, run.stderr_path.read_text(errors="replace"))
-        assert ended_or_shown and len(self.visible_windows()) == 1
-        window = self.visible_windows()[0]
+        window = harness.find_window(self.wine.display, "^%s$" % PRODUCT, WAIT_SECONDS)
         self.wait_for_entry(lambda entry: entry["kind"] == "navigate", "the first navigation")
         return run, window
 
-    def visible_windows(self):
-        result = harness.x_run(self.wine.display, ["xdotool", "search", "--onlyvisible", "--name", "^%s$" % PRODUCT])
-        return [int(line) for line in result.stdout.split()]
+    def wait_for_window_or_end(self, run):
+        def shown():
+            search = ["xdotool", "search", "--onlyvisible", "--name", "^%s$" % PRODUCT]
+            return harness.x_run(self.wine.display, search).stdout.strip()
+        harness.wait_until(lambda: run.poll() is not None or shown(), WAIT_SECONDS, "the main window")
 
     # The page's side, through the fake loader.
 
