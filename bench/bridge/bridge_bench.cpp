@@ -2,7 +2,10 @@
 // whole bridge (scripts, key check, access decision, routing, reply framing), against a raw
 // script-message round trip on a second handler of the same web view. A third kind posts a
 // ready-made call to the host's handler, which parts the host's share of the cost from the page
-// scripts'. Each kind is sent one call at a time (the round trip) or pipelined, a batch's calls
+// scripts'. A fourth, the floor, is what any bridge pays on the page whatever its bookkeeping: a
+// fresh call text written as the transport writes it (key, reply id, origin, the call as JSON)
+// posted to the host's handler, and the answer parsed. Each kind is sent one call at a time (the
+// round trip) or pipelined, a batch's calls
 // all in flight at once (the throughput). One process measures one kind: kinds measured side by
 // side in one page slow each other down through the engine's shared caches, which no program
 // that only makes bridge calls pays. The page times batches, because its clock moves in 1 ms
@@ -23,13 +26,23 @@ const query = new URLSearchParams(location.search);
 const BATCHES = Number(query.get("batches"));
 const KIND = query.get("kind");
 const SIZE = 100;
+// The engine compiles the scripts of a call path in tiers over its first few thousand calls, and
+// the bridge's path has more of them than a raw message's: the measured batches start after that.
+const WARMUP_BATCHES = 30;
 const bridge = window.__VELKA_BRIDGE__;
 const raw = window.webkit.messageHandlers.raw;
 const host = window.webkit.messageHandlers.velka;
 const HOST_CALL = 'bench-invocation-key1 velka://localhost\n{"cmd":"plugin:bench|ping","callback":1,"error":2,"payload":{}}';
+let lastReplyId = 0;
+function floorCall() {
+  const id = ++lastReplyId;
+  const call = JSON.stringify({ cmd: "plugin:bench|ping", callback: 2 * id, error: 2 * id + 1, payload: {} });
+  return host.postMessage("bench-invocation-key" + id + " velka://localhost\n" + call).then((text) => JSON.parse(text));
+}
 const calls = {
   raw: () => raw.postMessage("ping"),
   host: () => host.postMessage(HOST_CALL),
+  floor: floorCall,
   bridge: () => bridge.invoke("plugin:bench|ping"),
   hostwrap: () => new Promise((resolve) => { host.postMessage(HOST_CALL).then((t) => resolve(JSON.parse(t))); }),
   direct: () => new Promise((resolve, reject) => { const c = bridge.registerCallback(resolve, true); const e = bridge.registerCallback(reject, true); bridge.transport.send({ cmd: "plugin:bench|ping", callback: c, error: e, payload: {} }); }),
@@ -53,7 +66,7 @@ async function batch() {
 }
 
 (async () => {
-  for (let i = 0; i < 5; ++i)
+  for (let i = 0; i < WARMUP_BATCHES; ++i)
     await batch();
   const times = [];
   for (let i = 0; i < BATCHES; ++i)

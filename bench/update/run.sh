@@ -5,7 +5,9 @@
 #    (target >= 0.95); the whole process, file reading included, is printed as well;
 #  - download from a loopback HTTPS server: update_bench download (download + verification)
 #    against `curl -o /dev/null`; wall-time ratio = our time / curl time (target <= 1.15), the
-#    transfer alone, and our peak resident memory (target <= file size + 32 MiB);
+#    transfer alone, and our peak resident memory (target <= file size + 32 MiB); beside it the
+#    ratio against `curl -o FILE`, which keeps the bytes as the download must, and the fixed cost
+#    of one download (a signed 432-byte file) for both programs;
 #  - a false length: a server that announces the largest update accepted (512 MiB) and sends 432
 #    bytes; our peak resident memory until the download fails (target <= 32 MiB: the length buys
 #    no memory that the data does not).
@@ -45,6 +47,7 @@ head -c $((size_mib * 1024 * 1024)) /dev/urandom > "$work/www/update.bin"
 head -c 432 /dev/urandom > "$work/www/small.bin"
 minisign -G -W -f -p "$work/key.pub" -s "$work/key.sec" >/dev/null
 minisign -S -s "$work/key.sec" -m "$work/www/update.bin" -x "$work/update.bin.minisig" -t "version:1.0.0" >/dev/null
+minisign -S -s "$work/key.sec" -m "$work/www/small.bin" -x "$work/small.bin.minisig" -t "version:1.0.0" >/dev/null
 openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj /CN=localhost \
   -addext subjectAltName=DNS:localhost -keyout "$work/cert.key" -out "$work/cert.pem" 2>/dev/null
 
@@ -75,8 +78,13 @@ server_pid=$!
 for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
 url="https://localhost:$(head -n 1 "$work/port")/update.bin"
 
+small_url="https://localhost:$(head -n 1 "$work/port")/small.bin"
 for _ in $(seq "$runs"); do
   wall $pin curl -s -o /dev/null --cacert "$work/cert.pem" "$url" | cut -d' ' -f1 >> "$work/curl.times"
+  wall $pin curl -s -o "$work/curl.file" --cacert "$work/cert.pem" "$url" | cut -d' ' -f1 >> "$work/curl_file.times"
+  rm -f "$work/curl.file"
+  wall $pin curl -s -o /dev/null --cacert "$work/cert.pem" "$small_url" | cut -d' ' -f1 >> "$work/curl_small.times"
+  wall $pin "$bench" download "$small_url" "$work/small.bin.minisig" "$work/key.pub" "$work/cert.pem" | cut -d' ' -f1 >> "$work/download_small.times"
   /usr/bin/time -f "%e %M" -o "$work/time.last" \
     $pin "$bench" download "$url" "$work/update.bin.minisig" "$work/key.pub" "$work/cert.pem" >> "$work/download.out"
   cat "$work/time.last" >> "$work/download.runs"
@@ -88,6 +96,11 @@ peak_kib=$(cut -d' ' -f2 "$work/download.runs" | sort -g | tail -n 1)
 limit_kib=$(((size_mib + 32) * 1024))
 echo "download of ${size_mib} MiB: curl ${curl_s} s, velka ${download_s} s (whole process, verification included)," \
   "wall-time ratio $(awk -v a="$download_s" -v b="$curl_s" 'BEGIN { printf "%.3f", a / b }') (target <= 1.15)"
+curl_file_s=$(median < "$work/curl_file.times")
+echo "against curl -o FILE (the bytes kept): curl ${curl_file_s} s," \
+  "wall-time ratio $(awk -v a="$download_s" -v b="$curl_file_s" 'BEGIN { printf "%.3f", a / b }')"
+echo "fixed cost of one download (432 bytes): curl $(median < "$work/curl_small.times") s," \
+  "velka $(median < "$work/download_small.times") s"
 echo "download transfer alone (until the last chunk): ${transfer_s} s," \
   "ratio $(awk -v a="$transfer_s" -v b="$curl_s" 'BEGIN { printf "%.3f", a / b }')"
 echo "hashing alone: $(awk -v s="$verify_s" -v m="$size_mib" 'BEGIN { printf "%.0f", m * 1.048576 / s }') MB/s;" \
