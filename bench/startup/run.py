@@ -16,6 +16,7 @@ import json
 import os
 import shutil
 import signal
+import socket
 import statistics
 import subprocess
 import sys
@@ -84,6 +85,12 @@ def measure(command, env, log_path, timeout=30):
         process.wait()
 
 
+def port_taken(port):
+    """A service left on the port would answer the probes in place of this run's demo service."""
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:
+        return probe.connect_ex(("127.0.0.1", port)) == 0
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--velka", required=True)
@@ -94,6 +101,8 @@ def main():
     parser.add_argument("--rounds", type=int, default=7)
     parser.add_argument("--bare-env", action="append", default=[], help="NAME=VALUE for the bare program")
     args = parser.parse_args()
+    if port_taken(args.port):
+        sys.exit("port %d is taken (a demo service left by another run?); BENCH_PORT moves the bench" % args.port)
 
     work = tempfile.mkdtemp(prefix="velka-bench-")
     display = ":%d" % (200 + os.getpid() % 500)
