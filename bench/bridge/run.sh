@@ -17,7 +17,7 @@ cmake --build "$build" --target bench_bridge >/dev/null
 home=$(mktemp -d)
 trap 'kill "$xvfb" "$bus" 2>/dev/null; rm -rf "$home"' EXIT
 display=:$((200 + RANDOM % 500))
-Xvfb "$display" -screen 0 1280x800x24 >/dev/null 2>&1 & xvfb=$!
+Xvfb "$display" -screen 0 1280x800x24 -noreset >/dev/null 2>&1 & xvfb=$!
 sleep 1
 read -r address bus < <(dbus-daemon --session --fork --print-address=1 --print-pid=1 | paste -sd' ')
 kinds=(raw bridge host floor raw_pipelined bridge_pipelined host_pipelined floor_pipelined)

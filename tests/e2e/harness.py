@@ -95,12 +95,15 @@ def stop_process_tree(process, grace=5.0):
 
 
 class Display:
-    """A private Xvfb server; the server itself picks a free display number (-displayfd)."""
+    """A private Xvfb server; the server itself picks a free display number (-displayfd). By
+    default an X server resets when its last client leaves and refuses connections while it does,
+    so a program started again at once would find no display: -noreset keeps it up."""
 
     def __init__(self, width=1920, height=1080):
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (width, height), "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (width, height), "-nolisten", "tcp",
+             "-noreset"],
             pass_fds=(write_end,),
             stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL,

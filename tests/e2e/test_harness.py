@@ -1,6 +1,7 @@
 """The harness's own tests, run against a GTK stand-in while there is no program to test
 (VELKA_BIN unset)."""
 
+import ctypes
 import json
 import os
 import struct
@@ -88,3 +89,25 @@ def test_demo_serves_nothing_outside_its_folders(demo):
             demo.get(path)
         assert refused.value.code == 404, path
     assert json.loads(demo.get("/app/manifest.webmanifest"))["start_url"] == "/app/"
+
+
+def test_a_display_takes_a_new_client_as_soon_as_its_last_one_left():
+    # A program started again right after its previous run ended is such a client.
+    display = harness.Display()
+    try:
+        xlib = ctypes.CDLL("libX11.so.6")
+        xlib.XOpenDisplay.restype = ctypes.c_void_p
+        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        refused = 0
+        for _ in range(500):
+            connection = xlib.XOpenDisplay(display.name.encode())
+            if not connection:
+                refused += 1
+                continue
+            xlib.XSync(connection, 0)
+            xlib.XCloseDisplay(connection)
+        assert refused == 0
+    finally:
+        display.stop()
