@@ -2,14 +2,14 @@
 // whole bridge (scripts, key check, access decision, routing, reply framing), against a raw
 // script-message round trip on a second handler of the same web view. A third kind posts a
 // ready-made call to the host's handler, which parts the host's share of the cost from the page
-// scripts'. A fourth, the floor, is what any bridge pays on the page whatever its bookkeeping: a
-// fresh call text written as the transport writes it (key, reply id, origin, the call as JSON)
-// posted to the host's handler, and the answer parsed. Each kind is sent one call at a time (the
-// round trip) or pipelined, a batch's calls
-// all in flight at once (the throughput). One process measures one kind: kinds measured side by
-// side in one page slow each other down through the engine's shared caches, which no program
-// that only makes bridge calls pays. The page times batches, because its clock moves in 1 ms
-// steps, and prints the median batch's time per call and the calls per second over all batches.
+// scripts'. A fourth, the floor, is what any bridge pays whatever its bookkeeping: a fresh call
+// text written as the transport writes it (key, reply id, origin, the call as JSON) posted to the
+// host's handler, and the answer parsed. Each kind is sent one call at a time (the round trip) or
+// pipelined, a batch's calls all in flight at once (the throughput). One process measures one
+// kind: kinds measured side by side in one page slow each other down through the engine's shared
+// caches, which no program that only makes bridge calls pays. The page times batches, because its
+// clock moves in 1 ms steps, and prints the median batch's time per call and the calls per second
+// over all batches.
 #include "platform/builder.h"
 #include "platform/linux/linux_backend.h"
 #include "platform/linux/linux_window.h"
