@@ -44,9 +44,6 @@ const calls = {
   host: () => host.postMessage(HOST_CALL),
   floor: floorCall,
   bridge: () => bridge.invoke("plugin:bench|ping"),
-  hostwrap: () => new Promise((resolve) => { host.postMessage(HOST_CALL).then((t) => resolve(JSON.parse(t))); }),
-  direct: () => new Promise((resolve, reject) => { const c = bridge.registerCallback(resolve, true); const e = bridge.registerCallback(reject, true); bridge.transport.send({ cmd: "plugin:bench|ping", callback: c, error: e, payload: {} }); }),
-  sendonly: () => { bridge.transport.send({ cmd: "plugin:bench|ping", callback: 1, error: 2, payload: {} }); return host.postMessage(HOST_CALL); },
 };
 const pipelined = KIND.endsWith("_pipelined");
 const call = calls[KIND.replace("_pipelined", "")];
@@ -98,7 +95,7 @@ static gboolean on_raw_message(WebKitUserContentManager*, JSCValue* value, WebKi
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: bench_bridge raw|bridge|host[_pipelined] BATCHES\n");
+        std::fprintf(stderr, "usage: bench_bridge raw|bridge|host|floor[_pipelined] BATCHES\n");
         return 2;
     }
     std::string const query = std::string("kind=") + argv[1] + "&batches=" + argv[2];
