@@ -40,6 +40,10 @@ public:
     virtual Result<PhysicalSize> inner_size() const = 0;
     virtual Result<PhysicalPosition> outer_position() const = 0;
     virtual Result<double> scale_factor() const = 0;
+    // Whether the program can place the window and read back its place. A Wayland compositor
+    // keeps both to itself: set_outer_position() then does nothing and outer_position() means
+    // nothing.
+    virtual bool can_be_placed() const { return true; }
 
     // The address of the page the web view shows now (the top-level document).
     virtual std::string current_url() const = 0;

@@ -56,6 +56,8 @@ bool store_member(WindowState& state, Member const& member, MemberValue value)
             } else {
                 if (value.kind != MemberValue::Kind::Integer || !std::in_range<T>(value.number))
                     return false;
+                if (std::is_same_v<T, std::uint32_t> && value.number > max_window_side)
+                    return false;
                 state.*field = static_cast<T>(value.number);
             }
             return true;

@@ -4,6 +4,7 @@
 #include "window_state/window_state.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,9 @@ inline constexpr char const window_state_file_name[] = ".window-state.json";
 
 // A state file holds a few hundred bytes for each window; anything larger than this is not one.
 inline constexpr std::size_t max_state_file_size = 1 << 20;
+// No window system takes a width or height beyond the signed 32-bit range, in which they all
+// compute; a saved size above it is no size a window had.
+inline constexpr std::int64_t max_window_side = 2147483647;
 // The records nest two levels deep; members the format does not know may add a little more.
 inline constexpr std::size_t max_state_file_depth = 32;
 

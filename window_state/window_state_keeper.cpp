@@ -69,16 +69,36 @@ static bool is_on_some_monitor(WindowState const& state, std::vector<Monitor> co
     });
 }
 
-static Result<> apply_record(Window& window, WindowState const& state, StateFlags flags, std::vector<Monitor> const& monitors)
+// A saved size larger than every monitor would put the window's controls off the screen: it is
+// cut to the work area of the largest monitor. With no work area known, it stays as saved.
+static PhysicalSize size_that_fits(PhysicalSize saved, std::vector<Monitor> const& monitors)
 {
+    auto const by_work_area = [](Monitor const& monitor) {
+        return std::uint64_t { monitor.work_area.size.width } * monitor.work_area.size.height;
+    };
+    auto const largest = std::ranges::max_element(monitors, {}, by_work_area);
+    if (largest == monitors.end() || by_work_area(*largest) == 0)
+        return saved;
+    auto const& area = largest->work_area.size;
+    return { std::min(saved.width, area.width), std::min(saved.height, area.height) };
+}
+
+// Applies a saved record; returns whether the size had to be cut to fit the screen.
+static Result<bool> apply_record(Window& window, WindowState const& state, StateFlags flags, std::vector<Monitor> const& monitors)
+{
+    bool size_cut = false;
     if (has_any(flags, StateFlags::Decorations))
         TRY(window.set_decorations(state.decorated));
-    if (has_any(flags, StateFlags::Position) && is_on_some_monitor(state, monitors)) {
+    if (has_any(flags, StateFlags::Position) && window.can_be_placed() && is_on_some_monitor(state, monitors)) {
         PhysicalPosition const position = state.maximized ? PhysicalPosition { state.prev_x, state.prev_y } : PhysicalPosition { state.x, state.y };
         TRY(window.set_outer_position(position));
     }
-    if (has_any(flags, StateFlags::Size))
-        TRY(window.set_inner_size({ state.width, state.height }));
+    if (has_any(flags, StateFlags::Size)) {
+        PhysicalSize const saved { state.width, state.height };
+        PhysicalSize const size = size_that_fits(saved, monitors);
+        size_cut = size != saved;
+        TRY(window.set_inner_size(size));
+    }
     if (has_any(flags, StateFlags::Maximized) && state.maximized)
         TRY(window.maximize());
     if (has_any(flags, StateFlags::Fullscreen))
@@ -87,7 +107,7 @@ static Result<> apply_record(Window& window, WindowState const& state, StateFlag
         TRY(window.show());
         TRY(window.set_focus());
     }
-    return {};
+    return size_cut;
 }
 
 static Result<WindowState> present_state(Window const& window, StateFlags flags)
@@ -98,7 +118,7 @@ static Result<WindowState> present_state(Window const& window, StateFlags flags)
         state.width = size.width;
         state.height = size.height;
     }
-    if (has_any(flags, StateFlags::Position)) {
+    if (has_any(flags, StateFlags::Position) && window.can_be_placed()) {
         auto position = TRY(window.outer_position());
         state.x = position.x;
         state.y = position.y;
@@ -119,8 +139,18 @@ Result<> WindowStateKeeper::restore(Window& window, StateFlags flags, std::vecto
     std::scoped_lock restore_guard(m_restore_lock);
     std::scoped_lock cache_guard(m_cache_lock);
     auto record = m_cache.find(window.label());
-    if (record != m_cache.end() && !record->second.is_default())
-        return apply_record(window, record->second, flags, monitors);
+    if (record != m_cache.end() && !record->second.is_default()) {
+        // A size cut to fit stays in the record as saved, for a later start on a larger
+        // screen, until the user resizes the window.
+        auto size_cut = apply_record(window, record->second, flags, monitors);
+        if (size_cut && *size_cut)
+            m_sizes_kept_as_saved.insert(window.label());
+        else
+            m_sizes_kept_as_saved.erase(window.label());
+        if (!size_cut)
+            return failure(size_cut.error());
+        return {};
+    }
 
     m_cache.insert_or_assign(window.label(), TRY(present_state(window, flags)));
     if (has_any(flags, StateFlags::Visible)) {
@@ -130,13 +160,18 @@ Result<> WindowStateKeeper::restore(Window& window, StateFlags flags, std::vecto
     return {};
 }
 
+SavedSize WindowStateKeeper::saved_size_for(std::string const& label) const
+{
+    return m_sizes_kept_as_saved.contains(label) ? SavedSize::Keep : SavedSize::Replace;
+}
+
 // A failed query counts as "no".
 static bool answer_or_no(Result<bool> const& answer) { return answer && *answer; }
 
 void WindowStateKeeper::track_move(Window& window, PhysicalPosition position)
 {
     std::unique_lock restore_guard(m_restore_lock, std::try_to_lock);
-    if (!restore_guard.owns_lock() || answer_or_no(window.is_minimized()))
+    if (!restore_guard.owns_lock() || !window.can_be_placed() || answer_or_no(window.is_minimized()))
         return;
     std::scoped_lock guard(m_cache_lock);
     auto record = m_cache.find(window.label());
@@ -160,9 +195,10 @@ void WindowStateKeeper::track_resize(Window& window, PhysicalSize size)
         return;
     record->second.width = size.width;
     record->second.height = size.height;
+    m_sizes_kept_as_saved.erase(window.label());
 }
 
-static Result<> update_from_window(WindowState& state, Window const& window, StateFlags flags)
+static Result<> update_from_window(WindowState& state, Window const& window, StateFlags flags, SavedSize saved_size)
 {
     bool maximized = false;
     bool minimized = false;
@@ -179,14 +215,14 @@ static Result<> update_from_window(WindowState& state, Window const& window, Sta
     if (has_any(flags, StateFlags::Visible))
         state.visible = TRY(window.is_visible());
     bool const normal = !maximized && !minimized;
-    if (has_any(flags, StateFlags::Size) && normal) {
+    if (has_any(flags, StateFlags::Size) && normal && saved_size == SavedSize::Replace) {
         auto size = TRY(window.inner_size());
         if (size.width != 0 && size.height != 0) {
             state.width = size.width;
             state.height = size.height;
         }
     }
-    if (has_any(flags, StateFlags::Position) && normal) {
+    if (has_any(flags, StateFlags::Position) && normal && window.can_be_placed()) {
         auto position = TRY(window.outer_position());
         state.x = position.x;
         state.y = position.y;
@@ -209,7 +245,7 @@ void WindowStateKeeper::window_event(Window& window, platform::WindowEvent const
         std::scoped_lock guard(m_cache_lock);
         auto record = m_cache.find(window.label());
         if (record != m_cache.end())
-            (void)update_from_window(record->second, window, flags);
+            (void)update_from_window(record->second, window, flags, saved_size_for(record->first));
     }
 }
 
@@ -218,7 +254,7 @@ Result<WindowStateMap> WindowStateKeeper::collect(LiveWindowLookup const& live_w
     std::scoped_lock guard(m_cache_lock);
     for (auto& [label, state] : m_cache) {
         if (auto* window = live_window(label))
-            TRY(update_from_window(state, *window, flags));
+            TRY(update_from_window(state, *window, flags, saved_size_for(label)));
     }
     return m_cache;
 }

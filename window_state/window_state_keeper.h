@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,12 @@ struct WindowStateSettings {
     std::vector<std::string> denylist;
     // Labels tracked but not restored at creation.
     std::vector<std::string> skip_initial_state;
+};
+
+// Whether bringing a record up to date from its window replaces the saved size.
+enum class SavedSize {
+    Replace,
+    Keep,
 };
 
 using LiveWindowLookup = std::function<platform::Window*(std::string_view label)>;
@@ -50,12 +57,16 @@ private:
     bool is_denied(std::string const& label) const;
     void track_move(platform::Window&, platform::PhysicalPosition);
     void track_resize(platform::Window&, platform::PhysicalSize);
+    SavedSize saved_size_for(std::string const& label) const;
 
     WindowStateSettings const m_settings;
     // Taken before m_cache_lock, never the other way round.
     RestoreLock m_restore_lock;
     mutable std::mutex m_cache_lock;
     WindowStateMap m_cache;
+    // Labels whose saved size was cut to fit the screen when restored: their record keeps the
+    // size as saved until the user resizes the window. Guarded by m_cache_lock.
+    std::set<std::string, std::less<>> m_sizes_kept_as_saved;
 };
 
 }

@@ -5,6 +5,7 @@
 #include "platform/core/page_scripts.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace velka::platform {
 
@@ -190,12 +191,25 @@ Result<Window*> App::create_window(WindowAttributes attributes)
         attributes.url = app_origin() + "/" + attributes.url;
     if (!attributes.stopped_url.empty() && attributes.stopped_url.find("://") == std::string::npos)
         attributes.stopped_url = app_origin() + "/" + attributes.stopped_url;
+    // The window is made hidden and shown only once the facilities have set it up: a window
+    // state restored after the window is on screen is one the system may refuse (a Wayland
+    // compositor ends the connection when a shown surface is maximized late) or apply over the
+    // normal size it should keep.
+    bool const show = std::exchange(attributes.visible, false);
+    bool const focus = std::exchange(attributes.focused, false);
     auto window = TRY(m_state->backend->create_window(attributes, setup));
     Window* created = window.get();
     m_state->windows.emplace(attributes.label, std::move(window));
     for (auto const& facility : m_state->all_facilities) {
         if (facility.on_window_created)
             facility.on_window_created(*this, *created);
+    }
+    // The window state facility shows and focuses a window it restores; any other is shown
+    // here. A window that the system does not show or focus stays as the facilities left it.
+    if (show && !created->is_visible().value_or(false)) {
+        (void)created->show();
+        if (focus)
+            (void)created->set_focus();
     }
     return created;
 }

@@ -9,6 +9,10 @@
 
 #include <cmath>
 
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
+
 namespace velka::platform::linux_backend {
 
 static GdkMonitor* primary_monitor()
@@ -317,6 +321,17 @@ Result<PhysicalPosition> LinuxWindow::outer_position() const
 }
 
 Result<double> LinuxWindow::scale_factor() const { return static_cast<double>(scale()); }
+
+// A Wayland client neither places its windows nor learns where they are; what GTK answers there
+// for the place is the offset of the window's own shadow.
+bool LinuxWindow::can_be_placed() const
+{
+#ifdef GDK_WINDOWING_WAYLAND
+    if (GDK_IS_WAYLAND_DISPLAY(gtk_widget_get_display(GTK_WIDGET(m_window))))
+        return false;
+#endif
+    return true;
+}
 
 std::string LinuxWindow::current_url() const
 {

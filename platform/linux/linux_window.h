@@ -43,6 +43,7 @@ public:
     Result<PhysicalSize> inner_size() const override;
     Result<PhysicalPosition> outer_position() const override;
     Result<double> scale_factor() const override;
+    bool can_be_placed() const override;
     std::string current_url() const override;
 
     GtkWindow* gtk_window() const { return m_window; }

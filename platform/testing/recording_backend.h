@@ -37,6 +37,7 @@ public:
     Result<PhysicalSize> inner_size() const override;
     Result<PhysicalPosition> outer_position() const override;
     Result<double> scale_factor() const override;
+    bool can_be_placed() const override { return placeable; }
     std::string current_url() const override { return url; }
 
     WindowAttributes attributes;
@@ -50,6 +51,8 @@ public:
     PhysicalPosition position;
     PhysicalSize size;
     double scale { 1.0 };
+    // False plays a Wayland window, whose place only the compositor knows.
+    bool placeable { true };
     // Queries fail while this is set, as a window that is going away may make them.
     bool queries_fail { false };
     // Every request in order: "unminimize", "show", "focus", "script:<text>", ...

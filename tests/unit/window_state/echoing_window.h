@@ -47,6 +47,7 @@ public:
     Result<platform::PhysicalSize> inner_size() const override { return inner.inner_size(); }
     Result<platform::PhysicalPosition> outer_position() const override { return inner.outer_position(); }
     Result<double> scale_factor() const override { return inner.scale_factor(); }
+    bool can_be_placed() const override { return inner.can_be_placed(); }
     std::string current_url() const override { return inner.current_url(); }
 
     platform::testing::RecordingWindow inner;

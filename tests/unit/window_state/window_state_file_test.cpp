@@ -82,6 +82,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, WindowStateFileReader,
         ReadCase { "FractionalWidth", R"({"principal": [1.5, 820, -20, 40, 100, 120, true, false, true, false]})", false },
         ReadCase { "WholeNumberWithFraction", R"({"principal": [1180.0, 820, -20, 40, 100, 120, true, false, true, false]})", false },
         ReadCase { "Exponent", R"({"principal": [1e3, 820, -20, 40, 100, 120, true, false, true, false]})", false },
+        // No window system takes a side beyond the signed 32-bit range.
+        ReadCase { "WidthBeyondSigned32", R"({"principal": [2147483648, 820, -20, 40, 100, 120, true, false, true, false]})", false },
+        ReadCase { "HeightAllOnes", R"({"principal": [1180, 4294967295, -20, 40, 100, 120, true, false, true, false]})", false },
         ReadCase { "WidthBeyondUnsigned32", R"({"principal": [4294967296, 820, -20, 40, 100, 120, true, false, true, false]})", false },
         ReadCase { "XBeyondSigned32", R"({"principal": [1, 820, 2147483648, 40, 100, 120, true, false, true, false]})", false },
         ReadCase { "XBelowSigned32", R"({"principal": [1, 820, -2147483649, 40, 100, 120, true, false, true, false]})", false },
@@ -110,9 +113,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, WindowStateFileReader,
 
 TEST(WindowStateFileReaderEdges, ReadsTheEdgesAndAnEmptyObject)
 {
-    auto read = read_window_state_file(R"({"e": [4294967295, 0, -2147483648, 2147483647, -0, 0, false, true, true, true]})");
+    auto read = read_window_state_file(R"({"e": [2147483647, 0, -2147483648, 2147483647, -0, 0, false, true, true, true]})");
     ASSERT_TRUE(read);
-    EXPECT_EQ(read->at("e"), (WindowState { 4294967295u, 0, -2147483648, 2147483647, 0, 0, false, true, true, true }));
+    EXPECT_EQ(read->at("e"), (WindowState { 2147483647u, 0, -2147483648, 2147483647, 0, 0, false, true, true, true }));
     auto empty = read_window_state_file(" {} ");
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->empty());

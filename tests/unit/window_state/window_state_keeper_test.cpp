@@ -217,3 +217,73 @@ TEST_F(WindowStateKeeperTest, CollectUpdatesLiveWindowsKeepsClosedOnesAndFailsOn
 }
 
 }
+
+namespace {
+
+struct OversizeCase {
+    char const* name;
+    PhysicalSize saved;
+    std::vector<Monitor> monitors;
+    PhysicalSize applied;
+};
+
+class OversizeTest : public WindowStateKeeperTest, public ::testing::WithParamInterface<OversizeCase> { };
+
+}
+
+// A size larger than the screen is cut to the largest monitor's work area; the record keeps the
+// size as saved until the user resizes the window.
+TEST_P(OversizeTest, ASizeBeyondTheScreenIsCutToTheLargestWorkAreaAndKeptAsSavedUntilTheUserResizes)
+{
+    auto const& c = GetParam();
+    WindowState const saved { c.saved.width, c.saved.height, 10, 60, 0, 0, false, true, true, false };
+    load(saved);
+    keeper.window_created(window, c.monitors);
+    EXPECT_THAT(window.inner.log, ::testing::Contains("size:" + std::to_string(c.applied.width) + "x" + std::to_string(c.applied.height)));
+    auto lookup = [this](std::string_view) -> platform::Window* { return &window; };
+    window.inner.position = { 10, 60 };
+    EXPECT_EQ(keeper.collect(lookup, StateFlags::All)->at("principal"), saved);
+
+    keeper.window_event(window, WindowResized { { 900, 650 } });
+    window.inner.size = { 900, 650 };
+    EXPECT_EQ(keeper.collect(lookup, StateFlags::All)->at("principal"), (WindowState { 900, 650, 10, 60, 0, 0, false, true, true, false }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OversizeTest,
+    ::testing::Values(
+        // The fixture's monitors: 1920 x 1040 and 1280 x 984 of work area.
+        OversizeCase { "BothSides", { 100000, 100000 }, { monitor(0, 0, 1920, 1080), monitor(1920, 0, 1280, 1024) }, { 1920, 1040 } },
+        OversizeCase { "HeightOnly", { 1000, 5000 }, { monitor(0, 0, 1920, 1080), monitor(1920, 0, 1280, 1024) }, { 1000, 1040 } },
+        // The largest monitor is the one with the largest work area, wherever it lies.
+        OversizeCase { "LargestIsSecond", { 100000, 100000 }, { monitor(0, 0, 1280, 1024), monitor(1280, 0, 2560, 1440) }, { 2560, 1400 } },
+        OversizeCase { "LargestSideAllowed", { 2147483647, 2147483647 }, { monitor(0, 0, 1920, 1080) }, { 1920, 1040 } }),
+    [](auto const& info) { return std::string(info.param.name); });
+
+TEST_F(WindowStateKeeperTest, ASizeThatFitsIsStoredFromTheWindowAtTheEndAsBefore)
+{
+    load({ 1000, 700, 10, 60, 0, 0, false, true, true, false });
+    keeper.window_created(window, monitors);
+    window.inner.size = { 1010, 690 };
+    auto collected = keeper.collect([this](std::string_view) -> platform::Window* { return &window; }, StateFlags::Size);
+    EXPECT_EQ(collected->at("principal").width, 1010u);
+}
+
+// A Wayland compositor places the window itself and tells nobody where: the saved place is
+// neither applied nor replaced by what the window reports.
+TEST_F(WindowStateKeeperTest, AWindowThatCannotBePlacedKeepsTheSavedPlaceAndRestoresTheRest)
+{
+    window.inner.placeable = false;
+    window.inner.position = { 26, 23 };
+    load({ 1000, 700, 2000, 100, 5, 6, true, true, true, false });
+    keeper.window_created(window, monitors);
+    EXPECT_THAT(window.inner.log, ElementsAre("decorations:on", "size:1000x700", "maximize", "fullscreen:off", "show", "focus"));
+
+    keeper.window_event(window, WindowMoved { { 26, 23 } });
+    window.inner.maximized = false;
+    keeper.window_event(window, WindowCloseRequested {});
+    EXPECT_EQ(record(), (WindowState { 1000, 700, 2000, 100, 5, 6, false, true, true, false }));
+
+    WindowStateKeeper first_run { WindowStateSettings {} };
+    first_run.window_created(window, monitors);
+    EXPECT_EQ(first_run.records().at("principal"), (WindowState { 1000, 700, 0, 0, 0, 0, false, true, true, false }));
+}

@@ -85,6 +85,38 @@ TEST(AppCore, InitializesThenDeliversRunEventsInRegistrationOrderThenToTheProgra
                                 }));
 }
 
+// A window is set up by the facilities while it is hidden, and shown and focused after them,
+// unless one of them has shown it already or it is made hidden.
+TEST(AppCore, AWindowIsShownAndFocusedOnlyOnceTheFacilitiesHaveSetItUp)
+{
+    struct Case {
+        char const* name;
+        bool visible;
+        bool facility_shows;
+        std::vector<std::string> log;
+    };
+    for (auto const& test : std::vector<Case> {
+             { "shown by the platform", true, false, { "seen hidden", "show", "focus" } },
+             { "shown by a facility", true, true, { "seen hidden", "show" } },
+             { "made hidden", false, false, { "seen hidden" } },
+         }) {
+        SCOPED_TRACE(test.name);
+        auto backend = std::make_unique<platform::testing::RecordingBackend>();
+        auto* recording = backend.get();
+        Builder builder("key");
+        builder.add_facility(Facility { .name = "window-state", .on_window_created = [&](App&, Window& window) {
+            auto& native = *recording->windows.at(0);
+            native.log.push_back(window.is_visible().value() ? "seen shown" : "seen hidden");
+            if (test.facility_shows)
+                (void)window.show();
+        } });
+        auto app = std::move(builder).build(test_context(), std::move(backend));
+        ASSERT_TRUE(app);
+        ASSERT_TRUE(app->create_window(WindowAttributes { .label = "principal", .url = "index.html", .visible = test.visible }));
+        EXPECT_EQ(recording->windows.at(0)->log, test.log);
+    }
+}
+
 TEST(AppCore, AFailingFacilityFailsTheBuild)
 {
     Builder builder("key");
