@@ -71,7 +71,8 @@ def locales(tmp_path_factory):
 @pytest.fixture
 def launch_velka(display, session_bus, home, tmp_path, locales):
     """launch_velka(*arguments, binary=None, lang="es_ES.UTF-8", env=None) starts the program
-    (VELKA_BIN unless binary is given) in a clean environment and returns a harness.ProgramRun.
+    (VELKA_BIN unless binary is given) in a clean environment and returns a harness.ProgramRun;
+    a variable of env set to None is left out.
     The language is a real one even where the system has not generated it (LOCPATH is then
     added). Every run still alive at the end of the test is stopped with its process tree."""
     runs = []
@@ -93,6 +94,17 @@ def launch_velka(display, session_bus, home, tmp_path, locales):
     yield launch
     for run in reversed(runs):
         run.stop()
+
+
+@pytest.fixture
+def wayland_display(home):
+    """A headless Wayland compositor (weston) for the test; its socket name, for WAYLAND_DISPLAY
+    with the test's runtime folder."""
+    if not shutil.which("weston", path="/usr/bin:/bin"):
+        pytest.skip("weston is not installed")
+    compositor = harness.WaylandCompositor(os.path.join(home, ".runtime"))
+    yield compositor.name
+    compositor.stop()
 
 
 @pytest.fixture

@@ -135,6 +135,45 @@ class Display:
         stop_process_tree(self.process)
 
 
+class WaylandCompositor:
+    """A private headless weston (no X server, no rendering) with its desktop shell, listening on
+    a socket of its own in the runtime folder given."""
+
+    def __init__(self, runtime_dir, width=1920, height=1080):
+        self.name = "velka-wayland-%d" % os.getpid()
+        self.log_path = os.path.join(runtime_dir, self.name + ".log")
+        socket_path = os.path.join(runtime_dir, self.name)
+        self.process = subprocess.Popen(
+            ["weston", "--backend=headless-backend.so", "--socket=" + self.name, "--no-config", "--idle-time=0",
+             "--width=%d" % width, "--height=%d" % height, "--log=" + self.log_path],
+            env={"PATH": "/usr/bin:/bin", "XDG_RUNTIME_DIR": runtime_dir},
+            stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+            start_new_session=True,
+        )
+        try:
+            wait_until(lambda: self.running() and os.path.exists(socket_path), 15, "weston's socket")
+        except BaseException:
+            self.stop()
+            raise
+
+    def running(self):
+        if self.process.poll() is not None:
+            raise HarnessError("weston ended: " + self.log())
+        return True
+
+    def log(self):
+        try:
+            with open(self.log_path, errors="replace") as log:
+                return log.read()
+        except OSError:
+            return ""
+
+    def stop(self):
+        stop_process_tree(self.process)
+
+
 class SessionBus:
     """A private D-Bus session bus daemon."""
 
@@ -284,7 +323,12 @@ def clean_environment(home, display, bus_address, lang="es_ES.UTF-8", extra=None
         "NO_AT_BRIDGE": "1",
         "LANG": lang,
     }
-    environment.update(extra or {})
+    # A value of None leaves the variable out (a run without an X display).
+    for name, value in (extra or {}).items():
+        if value is None:
+            environment.pop(name, None)
+        else:
+            environment[name] = value
     return environment
 
 
