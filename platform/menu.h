@@ -23,12 +23,17 @@ struct Accelerator {
     bool operator==(Accelerator const&) const = default;
 };
 
+// An access key is the letter of an entry's label that chooses the entry from the keyboard (with
+// Alt on the menu bar, alone in an open menu); the label itself stays as users read it, and the
+// backend marks the letter (platform/menu_access_key.h). 0: none.
+
 // An item that reports its id to the application's menu event handler when chosen.
 struct TextItem {
     std::string id;
     std::string label;
     bool enabled { true };
     std::optional<Accelerator> accelerator;
+    char access_key { 0 };
 };
 
 enum class StandardKind {
@@ -50,6 +55,7 @@ enum class StandardKind {
 struct StandardItem {
     StandardKind kind;
     std::string label;
+    char access_key { 0 };
 };
 
 struct Submenu;
@@ -59,6 +65,7 @@ struct Submenu {
     std::string label;
     bool enabled { true };
     std::vector<MenuEntry> entries;
+    char access_key { 0 };
 };
 
 // A menu bar (its entries are submenus) or a context menu (any entries).

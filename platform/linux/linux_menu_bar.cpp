@@ -1,6 +1,7 @@
 #include "platform/accelerator.h"
 #include "platform/linux/linux_backend.h"
 #include "platform/linux/linux_window.h"
+#include "platform/menu_access_key.h"
 
 #include <optional>
 #include <string>
@@ -147,11 +148,11 @@ public:
     {
     }
 
-    // Labels are set verbatim: an underscore in them is a character, never an access key.
+    // Only the entry's access key is a mnemonic: an underscore of a label is a character.
     GtkWidget* build(MenuEntry const& entry)
     {
         if (auto const* text = std::get_if<TextItem>(&entry)) {
-            GtkWidget* item = gtk_menu_item_new_with_label(text->label.c_str());
+            GtkWidget* item = menu_item(text->label, text->access_key);
             gtk_widget_set_sensitive(item, text->enabled);
             add_shortcut(item, m_accelerators, text->accelerator);
             connect_action(item, ItemAction { &m_backend, &m_window, text->id });
@@ -160,7 +161,7 @@ public:
         if (auto const* standard = std::get_if<StandardItem>(&entry)) {
             if (standard->kind == StandardKind::Separator)
                 return gtk_separator_menu_item_new();
-            GtkWidget* item = gtk_menu_item_new_with_label(standard->label.c_str());
+            GtkWidget* item = menu_item(standard->label, standard->access_key);
             // Full screen has no action in this shell: it is shown, greyed.
             gtk_widget_set_sensitive(item, standard->kind != StandardKind::Fullscreen);
             add_shortcut(item, m_accelerators, standard_accelerator(standard->kind));
@@ -168,7 +169,7 @@ public:
             return item;
         }
         auto const& submenu = std::get<Submenu>(entry);
-        GtkWidget* item = gtk_menu_item_new_with_label(submenu.label.c_str());
+        GtkWidget* item = menu_item(submenu.label, submenu.access_key);
         gtk_widget_set_sensitive(item, submenu.enabled);
         GtkWidget* menu = gtk_menu_new();
         gtk_menu_set_accel_group(GTK_MENU(menu), m_accelerators);
@@ -179,6 +180,11 @@ public:
     }
 
 private:
+    static GtkWidget* menu_item(std::string const& label, char access_key)
+    {
+        return gtk_menu_item_new_with_mnemonic(label_with_access_key(label, access_key, '_').c_str());
+    }
+
     LinuxBackend& m_backend;
     LinuxWindow& m_window;
     GtkAccelGroup* m_accelerators;

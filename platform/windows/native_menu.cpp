@@ -1,5 +1,6 @@
 #include "platform/windows/native_menu.h"
 #include "platform/accelerator.h"
+#include "platform/menu_access_key.h"
 #include "platform/windows/wide_text.h"
 
 #include <array>
@@ -71,7 +72,7 @@ struct NativeBuild {
         for (auto const& entry : entries) {
             if (auto const* item = std::get_if<TextItem>(&entry)) {
                 UINT const flags = MF_STRING | (item->enabled ? MF_ENABLED : MF_GRAYED);
-                AppendMenuW(menu, flags, next_command++, menu_item_text(item->label, item->accelerator).c_str());
+                AppendMenuW(menu, flags, next_command++, menu_item_text(item->label, item->access_key, item->accelerator).c_str());
             } else if (auto const* standard = std::get_if<StandardItem>(&entry)) {
                 UINT const command = next_command++;
                 if (standard->kind == StandardKind::Separator) {
@@ -80,13 +81,13 @@ struct NativeBuild {
                 }
                 // Full screen has no action from the menu on this system: shown, greyed.
                 UINT const flags = MF_STRING | (standard->kind == StandardKind::Fullscreen ? MF_GRAYED : MF_ENABLED);
-                auto const text = menu_item_text(standard->label, standard_accelerator(standard->kind));
+                auto const text = menu_item_text(standard->label, standard->access_key, standard_accelerator(standard->kind));
                 AppendMenuW(menu, flags, command, text.c_str());
             } else if (auto const* submenu = std::get_if<Submenu>(&entry)) {
                 HMENU popup = CreatePopupMenu();
                 fill(popup, submenu->entries);
                 UINT const flags = MF_POPUP | MF_STRING | (submenu->enabled ? MF_ENABLED : MF_GRAYED);
-                AppendMenuW(menu, flags, reinterpret_cast<UINT_PTR>(popup), menu_item_text(submenu->label, {}).c_str());
+                AppendMenuW(menu, flags, reinterpret_cast<UINT_PTR>(popup), menu_item_text(submenu->label, submenu->access_key, {}).c_str());
             }
         }
     }
@@ -116,14 +117,9 @@ HMENU build_native_menu(NativeMenuModel const& model, NativeMenuKind kind)
     return menu;
 }
 
-std::wstring menu_item_text(std::string const& label, std::optional<Accelerator> const& accelerator)
+std::wstring menu_item_text(std::string const& label, char access_key, std::optional<Accelerator> const& accelerator)
 {
-    std::wstring text;
-    for (wchar_t c : widen(label)) {
-        text += c;
-        if (c == L'&')
-            text += L'&';
-    }
+    std::wstring text = widen(label_with_access_key(label, access_key, '&'));
     if (accelerator)
         text += L"\t" + widen(accelerator_text(*accelerator));
     return text;

@@ -53,9 +53,9 @@ enum class NativeMenuKind {
 // with the window).
 HMENU build_native_menu(NativeMenuModel const&, NativeMenuKind);
 
-// An item's text: the label, a tab and the shortcut, which the menu shows right-aligned. "&"
-// stands for itself: no letter of a label is underlined.
-std::wstring menu_item_text(std::string const& label, std::optional<Accelerator> const&);
+// An item's text: the label with its access key marked by "&" (a "&" of the label stands for
+// itself), a tab and the shortcut, which the menu shows right-aligned.
+std::wstring menu_item_text(std::string const& label, char access_key, std::optional<Accelerator> const&);
 
 // The accelerator table of the shortcuts; null when there are none.
 HACCEL make_accelerator_table(std::vector<MenuShortcut> const&);

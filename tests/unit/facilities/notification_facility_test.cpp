@@ -74,6 +74,8 @@ struct Fixture {
         WindowAttributes attributes;
         attributes.label = "principal";
         EXPECT_TRUE(app->create_window(attributes));
+        // The window's log holds what the pages get; its showing is no part of that.
+        backend->windows.at(0)->log.clear();
     }
 
     Json call(std::string const& command, Json payload = Json::object())

@@ -96,6 +96,7 @@ TEST(Activation, DoesNothingWithoutAMainWindow)
     auto other = config::main_window_attributes(testing::test_configuration(), {});
     other.label = "otra";
     ASSERT_TRUE(test.app->create_window(other));
+    test.backend->windows[0]->log.clear();
     activate_main_window(*test.app);
     EXPECT_TRUE(test.backend->windows[0]->log.empty());
 }

@@ -1,8 +1,12 @@
 #include "shell/menu_bar.h"
 #include "platform/accelerator.h"
+#include "platform/menu_access_key.h"
 #include "tests/unit/shell/shell_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
 
 namespace velka::shell {
 namespace {
@@ -122,6 +126,51 @@ TEST(MenuBar, NoLabelCarriesAnAccessKeyMarker)
         EXPECT_EQ(label.find('&'), std::string::npos) << label;
         EXPECT_EQ(label.find('_'), std::string::npos) << label;
     }
+}
+
+// Each menu and item has the access key a Spanish user expects, a letter of its label that no
+// other entry of the same menu has.
+TEST(MenuBar, EveryMenuAndItemHasAnAccessKeyOfItsOwnWithinItsMenu)
+{
+    std::vector<std::string> const expected = {
+        "_Archivo", "_Edición", "_Ver", "Ve_ntana", "Ay_uda",
+        "_Nueva conversación", "_Cerrar ventana",
+        "_Deshacer", "_Rehacer", "Cor_tar", "_Copiar", "_Pegar", "_Seleccionar todo",
+        "_Recargar", "_Pantalla completa",
+        "_Minimizar", "_Ampliar",
+        "_Centro de ayuda de VELKA", "_Escribir a soporte__velka@velka.test",
+    };
+    auto configuration = testing::test_configuration();
+    configuration.service.support_email = "soporte_velka@velka.test";
+    auto menu = build_menu_bar(configuration);
+    std::vector<std::string> marked;
+    auto lower_key = [](char key) { return static_cast<char>(std::tolower(static_cast<unsigned char>(key))); };
+    auto check_unique = [&](std::vector<char> keys, std::string const& where) {
+        std::ranges::sort(keys);
+        EXPECT_EQ(std::ranges::adjacent_find(keys), keys.end()) << where;
+    };
+    std::vector<char> top_keys;
+    for (auto const& top : menu.entries) {
+        auto const& submenu = std::get<platform::Submenu>(top);
+        marked.push_back(platform::label_with_access_key(submenu.label, submenu.access_key, '_'));
+        top_keys.push_back(lower_key(submenu.access_key));
+    }
+    check_unique(top_keys, "the menu bar");
+    for (auto const& top : menu.entries) {
+        auto const& submenu = std::get<platform::Submenu>(top);
+        std::vector<char> keys;
+        for (auto const& entry : submenu.entries) {
+            if (auto const* text = std::get_if<platform::TextItem>(&entry)) {
+                marked.push_back(platform::label_with_access_key(text->label, text->access_key, '_'));
+                keys.push_back(lower_key(text->access_key));
+            } else if (auto const* standard = std::get_if<platform::StandardItem>(&entry); standard && standard->kind != StandardKind::Separator) {
+                marked.push_back(platform::label_with_access_key(standard->label, standard->access_key, '_'));
+                keys.push_back(lower_key(standard->access_key));
+            }
+        }
+        check_unique(keys, submenu.label);
+    }
+    EXPECT_EQ(marked, expected);
 }
 
 TEST(MenuBar, SupportLabelNamesTheAddress)

@@ -46,6 +46,8 @@ platform::testing::RecordingWindow* TestApp::create_main_window()
 {
     auto window = app->create_window(config::main_window_attributes(test_configuration(), {}));
     EXPECT_TRUE(window);
+    // The tests look at what happens to the window after it is there, not at its showing.
+    main_window()->log.clear();
     return main_window();
 }
 

@@ -122,6 +122,8 @@ struct Fixture {
         WindowAttributes attributes;
         attributes.label = "principal";
         EXPECT_TRUE(app->create_window(attributes));
+        // The window's log holds what the pages get; its showing is no part of that.
+        backend->windows.at(0)->log.clear();
     }
 
     void post(Json message, std::string origin = "https://velka.example", std::string window = "principal")

@@ -1,4 +1,5 @@
 #include "platform/durable_file.h"
+#include "platform/windows/native_menu.h"
 #include "platform/windows/wide_text.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,20 @@ TEST_F(DurableFile, FailsInAMissingFolderAndLeavesNothing)
     ASSERT_FALSE(written);
     EXPECT_NE(written.error().message.find("cannot create a file in"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(path.parent_path()));
+}
+
+}
+}
+
+namespace velka::platform::windows_backend {
+namespace {
+
+TEST(MenuItemText, MarksTheAccessKeyWithAnAmpersandAndEndsWithTheShortcut)
+{
+    EXPECT_EQ(menu_item_text("Ventana", 'n', {}), L"Ve&ntana");
+    EXPECT_EQ(menu_item_text("Nueva conversación", 'N', Accelerator { static_cast<unsigned>(Modifier::Control), "N" }),
+        L"&Nueva conversaci\u00f3n\tCtrl+N");
+    EXPECT_EQ(menu_item_text("Escribir a a&b@velka.test", 'E', {}), L"&Escribir a a&&b@velka.test");
 }
 
 }
