@@ -408,3 +408,17 @@ def test_window_items_maximize_minimize_and_close(launch_velka, demo, display, w
     # "Cerrar ventana" closes the only window, and the program ends with it.
     key(display, window, "F10", "Down", "Down", "Return")
     assert run.wait(20) == 0
+
+
+def test_access_keys_open_the_menus_and_choose_their_items(launch_velka, demo, display, window_manager):
+    run, window = start_on_app(launch_velka, demo, display)
+    # Alt+V opens "Ver", R chooses "Recargar".
+    key(display, window, "alt+v", "r")
+    demo.wait_for_event("load", lambda event: event["navigation"] == "reload")
+    # Alt+N opens "Ventana" (its N: the V is "Ver"'s), A chooses "Ampliar".
+    key(display, window, "alt+n", "a")
+    harness.wait_until(lambda: "_NET_WM_STATE_MAXIMIZED_HORZ" in net_wm_state(display, window), 10,
+                       "the window to be maximized")
+    # Alt+A opens "Archivo", C chooses "Cerrar ventana", which ends the program.
+    key(display, window, "alt+a", "c")
+    assert run.wait(20) == 0
