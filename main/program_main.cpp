@@ -102,7 +102,7 @@ int run()
 
     // The platform's backend comes first: the context's icon is read through it, and without a
     // display there is nothing to build.
-    auto backend = platform::create_default_backend(build::app_id);
+    auto backend = platform::create_default_backend(build::app_id, build::product_name);
     if (!backend)
         return fail_start("VELKA no pudo arrancar: " + backend.error().message);
     auto context = build_context(**backend);

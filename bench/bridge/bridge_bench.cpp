@@ -99,7 +99,7 @@ int main(int argc, char** argv)
         return 2;
     }
     std::string const query = std::string("kind=") + argv[1] + "&batches=" + argv[2];
-    auto backend = platform::linux_backend::LinuxBackend::create("velka-bench");
+    auto backend = platform::linux_backend::LinuxBackend::create("velka-bench", "VELKA");
     if (!backend) {
         std::fprintf(stderr, "bench: %s\n", backend.error().message.c_str());
         return 1;

@@ -33,11 +33,27 @@ static void replace_unreachable_session_bus()
     g_setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), TRUE);
 }
 
-Result<std::unique_ptr<LinuxBackend>> LinuxBackend::create(std::string const& program_name)
+// GTK names the accessible application, the one a screen reader announces, after the program
+// name, which must stay the application identifier (the desktop entry's name, and the app id a
+// Wayland compositor matches it by). The root's name is taken from the application name instead.
+static char const* accessible_application_name(AtkObject*)
+{
+    return g_get_application_name();
+}
+
+static void name_the_accessible_application(std::string const& application_name)
+{
+    g_set_application_name(application_name.c_str());
+    if (AtkObject* root = atk_get_root())
+        ATK_OBJECT_GET_CLASS(root)->get_name = accessible_application_name;
+}
+
+Result<std::unique_ptr<LinuxBackend>> LinuxBackend::create(std::string const& program_name, std::string const& application_name)
 {
     g_set_prgname(program_name.c_str());
     if (!gtk_init_check(nullptr, nullptr))
         return failure("cannot open the display");
+    name_the_accessible_application(application_name);
     // The windows' class is the program name as it stands, so that the desktop entry's
     // StartupWMClass matches it exactly.
     gdk_set_program_class(program_name.c_str());

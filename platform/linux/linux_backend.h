@@ -44,7 +44,7 @@ class LinuxWindow;
 class LinuxBackend final : public Backend {
 public:
     // The program name becomes the windows' class, which desktop entries match.
-    static Result<std::unique_ptr<LinuxBackend>> create(std::string const& program_name);
+    static Result<std::unique_ptr<LinuxBackend>> create(std::string const& program_name, std::string const& application_name);
     ~LinuxBackend() override;
 
     std::string platform_name() const override { return "linux"; }

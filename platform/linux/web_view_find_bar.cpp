@@ -3,6 +3,19 @@
 namespace velka::platform::linux_backend {
 
 static constexpr char const find_placeholder[] = "Buscar en la página";
+static constexpr char const close_button_name[] = "Cerrar la búsqueda";
+
+// The search bar makes its close button itself, with an icon and no name: a screen reader would
+// call it just "button". It is the bar's only button.
+static void name_close_button(GtkWidget* widget, gpointer)
+{
+    if (GTK_IS_BUTTON(widget)) {
+        atk_object_set_name(gtk_widget_get_accessible(widget), close_button_name);
+        gtk_widget_set_tooltip_text(widget, close_button_name);
+    } else if (GTK_IS_CONTAINER(widget)) {
+        gtk_container_forall(GTK_CONTAINER(widget), name_close_button, nullptr);
+    }
+}
 static constexpr guint find_options = WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND;
 
 FindBar::FindBar(WebKitWebView* web_view)
@@ -16,6 +29,7 @@ FindBar::FindBar(WebKitWebView* web_view)
     gtk_container_add(GTK_CONTAINER(m_bar), GTK_WIDGET(m_entry));
     gtk_search_bar_connect_entry(m_bar, GTK_ENTRY(m_entry));
     gtk_search_bar_set_show_close_button(m_bar, TRUE);
+    name_close_button(GTK_WIDGET(m_bar), nullptr);
 
     g_signal_connect(m_entry, "search-changed", G_CALLBACK(on_search_changed), this);
     g_signal_connect(m_entry, "key-press-event", G_CALLBACK(on_entry_key_press), this);

@@ -11,7 +11,8 @@ namespace velka::platform {
     return true;
 }();
 
-Result<std::unique_ptr<Backend>> create_default_backend(std::string const& program_name)
+// Windows names the program after its window title and its version information.
+Result<std::unique_ptr<Backend>> create_default_backend(std::string const& program_name, std::string const&)
 {
     auto backend = TRY(windows_backend::WindowsBackend::create(program_name));
     return std::unique_ptr<Backend>(std::move(backend));

@@ -108,6 +108,22 @@ def wayland_display(home):
 
 
 @pytest.fixture
+def accessibility_bus(session_bus, home):
+    """The accessibility bus on the test's session bus, as a desktop session starts it; a run
+    launched with env={"NO_AT_BRIDGE": None} then shows its tree there (harness.accessible_apps)."""
+    launcher = "/usr/libexec/at-spi-bus-launcher"
+    if not os.path.exists(launcher):
+        pytest.skip("the accessibility bus launcher is not installed")
+    process = subprocess.Popen([launcher, "--launch-immediately"],
+                               env={"PATH": "/usr/bin:/bin", "HOME": home, "DBUS_SESSION_BUS_ADDRESS": session_bus,
+                                    "XDG_RUNTIME_DIR": os.path.join(home, ".runtime")},
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    harness.wait_until(lambda: harness.bus_name_has_owner(session_bus, "org.a11y.Bus"), 10, "the accessibility bus")
+    yield session_bus
+    harness.stop_process_tree(process)
+
+
+@pytest.fixture
 def window_manager(display, home):
     """openbox on the test's display: minimizing, maximizing, focus and dialogs need a window
     manager."""

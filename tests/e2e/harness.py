@@ -201,6 +201,25 @@ class SessionBus:
                 continue
 
 
+def bus_name_has_owner(bus_address, name):
+    result = subprocess.run(["gdbus", "call", "--address", bus_address, "--dest", "org.freedesktop.DBus",
+                             "--object-path", "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner", name],
+                            capture_output=True, text=True, timeout=10)
+    return result.stdout.strip() == "(true,)"
+
+
+def accessible_apps(bus_address, home):
+    """What the accessibility bus shows: a list of {"name", "nodes": [[role, name], ...]}, one for
+    each application, read by tests/e2e/atspi_tree.py."""
+    script = os.path.join(os.path.dirname(os.path.realpath(__file__)), "atspi_tree.py")
+    result = subprocess.run([SYSTEM_PYTHON, script], capture_output=True, text=True, timeout=60,
+                            env={"PATH": "/usr/bin:/bin", "HOME": home, "DBUS_SESSION_BUS_ADDRESS": bus_address,
+                                 "XDG_RUNTIME_DIR": os.path.join(home, ".runtime")})
+    if result.returncode != 0:
+        raise HarnessError("reading the accessibility tree failed: " + result.stderr)
+    return json.loads(result.stdout)
+
+
 def free_port():
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
