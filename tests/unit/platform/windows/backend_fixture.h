@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/context.h"
 #include "platform/windows/windows_backend.h"
 #include "platform/windows/windows_window.h"
 #include "fake_webview2.h"
@@ -62,6 +63,16 @@ struct RecordingDelegate final : BackendDelegate {
 inline WindowsBackendOptions fake_web_view()
 {
     return WindowsBackendOptions { .webview_loader = L"fake_webview2.dll" };
+}
+
+// The context of a whole application over the real backend (platform::Builder).
+inline Context app_context()
+{
+    Context context;
+    context.product_name = "VELKA";
+    context.app_id = "es.velka.prueba";
+    context.app_scheme = "velka";
+    return context;
 }
 
 inline WindowAttributes main_window_attributes()

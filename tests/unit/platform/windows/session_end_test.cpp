@@ -25,11 +25,7 @@ TEST(SessionEnd, TheRunHasEndedWhenTheWindowAnswersTheSystem)
         when_answered = journal;
         return {};
     });
-    Context context;
-    context.product_name = "VELKA";
-    context.app_id = "es.velka.prueba";
-    context.app_scheme = "velka";
-    auto app = std::move(builder).build(std::move(context), WindowsBackend::create("velka-test", fake_web_view()).value());
+    auto app = std::move(builder).build(app_context(), WindowsBackend::create("velka-test", fake_web_view()).value());
     ASSERT_TRUE(app);
     app->add_cleanup_hook([&] { journal.push_back("cleanup"); });
 
