@@ -247,14 +247,15 @@ def test_twenty_launches_at_once_leave_one_program(wine, program):
 # ------------------------------------------------------------------------------------------------
 # Menu bar
 
+# Each text marks its access key with "&", as Win32 menus take it.
 MENU_BAR = [
-    ("", "Archivo"), ("", "Edición"), ("", "Ver"), ("", "Ventana"), ("", "Ayuda"),
-    ("Archivo", "Nueva conversación\tCtrl+N"), ("Archivo", ""), ("Archivo", "Cerrar ventana\tAlt+F4"),
-    ("Edición", "Deshacer\tCtrl+Z"), ("Edición", "Rehacer\tCtrl+Y"), ("Edición", ""), ("Edición", "Cortar\tCtrl+X"),
-    ("Edición", "Copiar\tCtrl+C"), ("Edición", "Pegar\tCtrl+V"), ("Edición", "Seleccionar todo\tCtrl+A"),
-    ("Ver", "Recargar\tCtrl+R"), ("Ver", "Pantalla completa"),
-    ("Ventana", "Minimizar\tCtrl+M"), ("Ventana", "Ampliar"),
-    ("Ayuda", "Centro de ayuda de %s" % PRODUCT), ("Ayuda", "Escribir a " + SUPPORT),
+    ("", "&Archivo"), ("", "&Edición"), ("", "&Ver"), ("", "Ve&ntana"), ("", "Ay&uda"),
+    ("&Archivo", "&Nueva conversación\tCtrl+N"), ("&Archivo", ""), ("&Archivo", "&Cerrar ventana\tAlt+F4"),
+    ("&Edición", "&Deshacer\tCtrl+Z"), ("&Edición", "&Rehacer\tCtrl+Y"), ("&Edición", ""), ("&Edición", "Cor&tar\tCtrl+X"),
+    ("&Edición", "&Copiar\tCtrl+C"), ("&Edición", "&Pegar\tCtrl+V"), ("&Edición", "&Seleccionar todo\tCtrl+A"),
+    ("&Ver", "&Recargar\tCtrl+R"), ("&Ver", "&Pantalla completa"),
+    ("Ve&ntana", "&Minimizar\tCtrl+M"), ("Ve&ntana", "&Ampliar"),
+    ("Ay&uda", "&Centro de ayuda de %s" % PRODUCT), ("Ay&uda", "&Escribir a " + SUPPORT.replace("&", "&&")),
 ]
 NEW_CONVERSATION_SCRIPT = "if (location.hostname === '%s') { location.hash = '#/chat/nueva'; }" % HOST
 
@@ -272,14 +273,18 @@ def test_menu_bar_labels_shortcuts_and_the_shortcuts_reach_the_page(wine, progra
     items = program.menu_bar()
     assert menu_layout(items) == MENU_BAR
     grayed = [item["text"] for item in items if item["grayed"] and not item["separator"]]
-    assert grayed == ["Pantalla completa"]
-    assert [item["menu"] for item in items if item["separator"]] == ["Archivo", "Edición"]
+    assert grayed == ["&Pantalla completa"]
+    assert [item["menu"] for item in items if item["separator"]] == ["&Archivo", "&Edición"]
 
     keys(wine, window, "ctrl+n")
     harness.wait_until(lambda: NEW_CONVERSATION_SCRIPT in program.executed(), WAIT_SECONDS, "the new-conversation script")
     keys(wine, window, "ctrl+r")
     harness.wait_until(lambda: "location.reload()" in program.executed(), WAIT_SECONDS, "the reload script")
     assert program.executed() == [NEW_CONVERSATION_SCRIPT, "location.reload()"]
+    # The access keys: Alt+V opens "Ver", R chooses "Recargar".
+    keys(wine, window, "alt+v", "r")
+    harness.wait_until(lambda: len(program.executed()) == 3, WAIT_SECONDS, "the reload script from the access keys")
+    assert program.executed() == [NEW_CONVERSATION_SCRIPT, "location.reload()", "location.reload()"]
 
 
 # ------------------------------------------------------------------------------------------------
@@ -385,7 +390,8 @@ def handlers(wine):
 
 
 def choose_menu_item(wine, program, menu, text):
-    """Opens a menu of the bar with a click on its title and clicks its item."""
+    """Opens a menu of the bar with a click on its title and clicks its item; both are named by
+    their texts, access key markers included."""
     bar = next(item for item in program.menu_bar() if item["menu"] == "" and item["text"] == menu)
     click_at_middle(wine, bar["rect"])
     program.choose_popup_item(text)
@@ -393,9 +399,9 @@ def choose_menu_item(wine, program, menu, text):
 
 def test_help_and_support_reach_the_default_handlers(wine, program, handlers):
     program.start()
-    choose_menu_item(wine, program, "Ayuda", "Centro de ayuda de %s" % PRODUCT)
+    choose_menu_item(wine, program, "Ay&uda", "&Centro de ayuda de %s" % PRODUCT)
     assert handlers.next_address() == ORIGIN + "/ayuda/"
-    choose_menu_item(wine, program, "Ayuda", "Escribir a " + SUPPORT)
+    choose_menu_item(wine, program, "Ay&uda", "&Escribir a " + SUPPORT)
     assert handlers.next_address() == "mailto:" + SUPPORT
 
 
