@@ -11,6 +11,7 @@ import time
 import pytest
 
 import harness
+from test_bridge import APP_ID
 from test_window_lifecycle import is_maximized, read_state, set_maximized
 
 STATE_FILE_NAME = ".window-state.json"
@@ -22,22 +23,10 @@ def write_state(home, **record):
     values = {"width": NORMAL_SIZE[0], "height": NORMAL_SIZE[1], "x": 300, "y": 200, "prev_x": 200, "prev_y": 150,
               "maximized": False, "visible": True, "decorated": True, "fullscreen": False}
     values.update(record)
-    app_id = os.environ.get("VELKA_APP_ID") or app_id_of_build()
-    folder = os.path.join(home, ".local", "state", app_id)
+    folder = os.path.join(home, ".local", "state", APP_ID)
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, STATE_FILE_NAME), "w", encoding="utf-8") as file:
         json.dump({"principal": values}, file, indent=2)
-
-
-def app_id_of_build():
-    build = os.environ.get("VELKA_BUILD_DIR")
-    if not build:
-        pytest.skip("VELKA_BUILD_DIR names no build whose application identifier the state folder takes")
-    with open(os.path.join(build, "CMakeCache.txt"), encoding="utf-8") as cache:
-        for line in cache:
-            if line.startswith("VELKA_APP_ID:"):
-                return line.split("=", 1)[1].strip()
-    pytest.fail("the build names no VELKA_APP_ID")
 
 
 def launch_on_wayland(launch_velka, wayland_display):
