@@ -134,7 +134,7 @@ velka_pid=$!
 
 window=
 for _ in $(seq 200); do
-    window=$(xdotool search --name '^VELKA$' 2> /dev/null | head -n 1 || true)
+    window=$(xdotool search --onlyvisible --name '^VELKA$' 2> /dev/null | head -n 1 || true)
     [[ -n $window ]] && break
     kill -0 "$velka_pid" 2> /dev/null || fail "velka ended at start: $(cat "$work/velka.log")"
     sleep 0.1
@@ -174,7 +174,8 @@ step "a second /usr/bin/velka hands over to the first"
 env -i PATH=/usr/bin:/bin HOME="$home" DISPLAY="$DISPLAY" DBUS_SESSION_BUS_ADDRESS="$bus_address" \
     NO_AT_BRIDGE=1 LANG=C.UTF-8 TMPDIR="$work" timeout 20 /usr/bin/velka > "$work/second.log" 2>&1 \
     || fail "the second launch did not end with 0: $(cat "$work/second.log")"
-[[ $(xdotool search --name '^VELKA$' | wc -l) == 1 ]] || fail "the second launch opened a window"
+# Only shown windows count: GTK names its hidden client leader window after the application too.
+[[ $(xdotool search --onlyvisible --name '^VELKA$' | wc -l) == 1 ]] || fail "the second launch opened a window"
 kill -0 "$velka_pid" 2> /dev/null || fail "the first instance ended"
 
 kill -TERM -- "-$velka_pid" 2> /dev/null || true
