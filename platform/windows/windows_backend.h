@@ -64,6 +64,9 @@ class WindowsInstanceChannel;
 class WindowsTray;
 class WindowsWindow;
 
+// Whether the user chose dark colours for programs (the Personalize setting AppsUseLightTheme).
+bool system_uses_dark_mode();
+
 // Where the backend finds the WebView2 loader; tests put a fake one in its place.
 struct WindowsBackendOptions {
     std::wstring webview_loader { L"WebView2Loader.dll" };

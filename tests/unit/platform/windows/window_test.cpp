@@ -147,6 +147,8 @@ TEST(WindowsBackend, MenuBarShowsShortcutsGreysFullScreenAndTakesItsKeysFromTheW
     run_loop(*backend, delegate, [&] {
         ASSERT_TRUE(backend->set_app_menu(program_menu()));
         window = backend->create_window(main_window_attributes(), app_scheme_setup()).value();
+        // The web view's controller comes through the loop.
+        fake_webview2_settle();
         HMENU bar = GetMenu(static_cast<WindowsWindow&>(*window).handle());
         ASSERT_NE(bar, nullptr);
         EXPECT_EQ(item_text(bar, 1), L"Edición");
