@@ -142,8 +142,7 @@ static struct {
     DWORD creating_thread;
     wchar_t* user_data_folder;
     wchar_t* filter;
-    int filter_kinds;
-    int filter_frames;
+    unsigned filter_kinds;
     wchar_t* navigated;
     wchar_t* source;
     struct texts scripts;
@@ -172,7 +171,7 @@ static struct {
     int controllers;
     int failed_controllers;
     UINT64 navigation_id;
-} fake = { .newest = 24, .background = 0xFFFFFFFF, .filter_kinds = -1 };
+} fake = { .newest = 24, .background = 0xFFFFFFFF };
 
 #define ON_CREATING_THREAD()                                                                          \
     do {                                                                                              \
@@ -405,7 +404,7 @@ VIEW_EVENT(view_add_message, view_remove_message, ICoreWebView2WebMessageReceive
 VIEW_EVENT(view_add_resource, view_remove_resource, ICoreWebView2WebResourceRequestedEventHandler, resource_handler)
 VIEW_EVENT(view_add_source, view_remove_source, ICoreWebView2SourceChangedEventHandler, source_handler)
 
-static void set_filter(LPCWSTR uri, int kinds)
+static void set_filter(LPCWSTR uri, unsigned kinds)
 {
     fake.filter = replace_text(fake.filter, uri);
     fake.filter_kinds = kinds;
@@ -416,7 +415,7 @@ static HRESULT STDMETHODCALLTYPE view_add_filter(ICoreWebView2* self, LPCWSTR co
     (void)self;
     (void)context;
     ON_CREATING_THREAD();
-    set_filter(uri, -1);
+    set_filter(uri, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_NONE);
     return S_OK;
 }
 
@@ -426,7 +425,7 @@ static HRESULT STDMETHODCALLTYPE view_add_filter_with_kinds(ICoreWebView2_22* se
     (void)self;
     (void)context;
     ON_CREATING_THREAD();
-    set_filter(uri, (int)kinds);
+    set_filter(uri, (unsigned)kinds);
     return S_OK;
 }
 
@@ -1232,7 +1231,7 @@ static int filter_matches(int source, wchar_t const* uri)
     free(without_fragment);
     if (!uri_matches)
         return 0;
-    if (fake.filter_kinds < 0)
+    if (fake.filter_kinds == COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_NONE)
         return source == FAKE_WEBVIEW2_FROM_PAGE;
     int const kind = source == FAKE_WEBVIEW2_FROM_SHARED_WORKER    ? COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SHARED_WORKER
         : source == FAKE_WEBVIEW2_FROM_SERVICE_WORKER ? COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SERVICE_WORKER
@@ -1489,7 +1488,7 @@ wchar_t const* fake_webview2_user_data_folder(void) { return fake.user_data_fold
 int fake_webview2_script_count(void) { return fake.scripts.count; }
 wchar_t const* fake_webview2_script(int index) { return texts_get(&fake.scripts, index); }
 wchar_t const* fake_webview2_filter(void) { return fake.filter ? fake.filter : L""; }
-int fake_webview2_filter_kinds(void) { return fake.filter_kinds; }
+unsigned fake_webview2_filter_kinds(void) { return fake.filter_kinds; }
 wchar_t const* fake_webview2_navigated(void) { return fake.navigated ? fake.navigated : L""; }
 int fake_webview2_posted_count(void) { return fake.posted.count; }
 wchar_t const* fake_webview2_posted(int index) { return texts_get(&fake.posted, index); }

@@ -58,9 +58,9 @@ __declspec(dllexport) wchar_t const* fake_webview2_user_data_folder(void);
 __declspec(dllexport) int fake_webview2_script_count(void);
 __declspec(dllexport) wchar_t const* fake_webview2_script(int index);
 /* The resource filter added last, or an empty text; the source kinds it was added with (a
- * COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS), or -1 for the call without them. */
+ * COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS), or NONE for the call without them. */
 __declspec(dllexport) wchar_t const* fake_webview2_filter(void);
-__declspec(dllexport) int fake_webview2_filter_kinds(void);
+__declspec(dllexport) unsigned fake_webview2_filter_kinds(void);
 /* The address of every Navigate call, the latest one; empty before the first. */
 __declspec(dllexport) wchar_t const* fake_webview2_navigated(void);
 /* The web view's document changes its address without a new document (a fragment, the history

@@ -2,6 +2,8 @@
 #include "platform/accelerator.h"
 #include "platform/backend/window_placement.h"
 
+#include <WebView2.h>
+
 #include <thread>
 
 namespace velka::platform::windows_backend {
@@ -165,6 +167,11 @@ TEST(WindowsBackend, MenuBarShowsShortcutsGreysFullScreenAndTakesItsKeysFromTheW
         hold_control(true);
         EXPECT_TRUE(fake_webview2_key_down('N'));
         EXPECT_TRUE(fake_webview2_key_down('R'));
+        // Holding the key repeats its key-down: the command runs once, the repeats reach the
+        // page no more than the first; the key's release is no command.
+        EXPECT_TRUE(fake_webview2_key(COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, 'R', 1));
+        EXPECT_TRUE(fake_webview2_key(COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, 'R', 1));
+        EXPECT_FALSE(fake_webview2_key(COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP, 'R', 0));
         // The edit keys stay with the page, which does the editing itself.
         EXPECT_FALSE(fake_webview2_key_down('C'));
         hold_control(false);
