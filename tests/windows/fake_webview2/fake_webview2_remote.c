@@ -21,6 +21,10 @@
  *   source <TAB> address             the page's document changes to address
  *   menu                             write the main window's menu bar into the log
  *   popup                            write the open popup menu (the tray's, or one of the bar's)
+ *   request <TAB> address            the page asks for the address: the answer is logged as
+ *                                    {"kind":"request","text":status}, the status of the host's
+ *                                    response, "none" without one, "network" when no filter of
+ *                                    the host caught the request
  *   move <TAB> x <TAB> y             move the web view's window to the screen position, as the
  *                                    user's drag does
  *   tray <TAB> message <TAB> event   post to the tray icon's window what the shell posts for a
@@ -287,6 +291,20 @@ static void post_tray_event(wchar_t const* message, wchar_t const* event)
         PostMessageW(window, (UINT)wcstoul(message, NULL, 10), 0, MAKELPARAM(wcstoul(event, NULL, 10), 1));
 }
 
+static void log_request(wchar_t const* address)
+{
+    int status = 0;
+    wchar_t const* headers = NULL;
+    unsigned long size = 0;
+    int const answered = fake_webview2_request(address, L"GET", &status, &headers, NULL, 0, &size);
+    wchar_t text[16];
+    if (answered > 0)
+        swprintf(text, 16, L"%d", status);
+    else
+        wcscpy(text, answered == 0 ? L"none" : L"network");
+    log_text("request", text);
+}
+
 static void run_control_line(char* text)
 {
     char* fields[3] = { text, NULL, NULL };
@@ -310,6 +328,8 @@ static void run_control_line(char* text)
         log_menu_bar();
     else if (wcscmp(command, L"popup") == 0)
         log_popup_menu();
+    else if (wcscmp(command, L"request") == 0)
+        log_request(first);
     else if (wcscmp(command, L"move") == 0 && fake_webview2_parent())
         SetWindowPos(fake_webview2_parent(), NULL, (int)wcstol(first, NULL, 10), (int)wcstol(second, NULL, 10), 0, 0,
             SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
