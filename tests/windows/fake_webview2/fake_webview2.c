@@ -166,7 +166,6 @@ static struct {
     HRESULT environment_failure;
     int controller_failures;
     HRESULT controller_failure;
-    int next_navigation;
     int environments;
     int controllers;
     int failed_controllers;
@@ -335,24 +334,13 @@ static HRESULT STDMETHODCALLTYPE view_navigate(ICoreWebView2* self, LPCWSTR uri)
     (void)self;
     ON_CREATING_THREAD();
     fake.navigated = replace_text(fake.navigated, uri);
-    int const outcome = fake.next_navigation;
-    fake.next_navigation = FAKE_WEBVIEW2_NAVIGATION_COMMITS;
     later(TASK_NAVIGATION_STARTING, NULL, S_OK, uri);
-    if (outcome == FAKE_WEBVIEW2_NAVIGATION_COMMITS) {
-        later(TASK_NAVIGATION_COMMITTED, NULL, S_OK, uri);
-        later(TASK_CONTENT_LOADING, NULL, S_OK, NULL);
-        later(TASK_DOM_CONTENT_LOADED, NULL, S_OK, NULL);
-        later(TASK_NAVIGATION_COMPLETED, NULL, S_OK, NULL);
-    } else {
-        later(TASK_NAVIGATION_COMPLETED, NULL,
-            outcome == FAKE_WEBVIEW2_NAVIGATION_DOWNLOADS ? COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED
-                                                          : COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED,
-            NULL);
-    }
+    later(TASK_NAVIGATION_COMMITTED, NULL, S_OK, uri);
+    later(TASK_CONTENT_LOADING, NULL, S_OK, NULL);
+    later(TASK_DOM_CONTENT_LOADED, NULL, S_OK, NULL);
+    later(TASK_NAVIGATION_COMPLETED, NULL, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, NULL);
     return S_OK;
 }
-
-void fake_webview2_next_navigation(int outcome) { fake.next_navigation = outcome; }
 
 static HRESULT STDMETHODCALLTYPE view_get_source(ICoreWebView2* self, LPWSTR* out)
 {

@@ -125,18 +125,13 @@ __declspec(dllexport) int fake_webview2_controllers(void);
 __declspec(dllexport) int fake_webview2_failed_controllers(void);
 /* A process of the web view failed; kind is a COREWEBVIEW2_PROCESS_FAILED_KIND. */
 __declspec(dllexport) void fake_webview2_fail_process(int kind);
-/* The top-level document navigates, step by step: the navigation starts; the new document's
- * content loads (ContentLoading); the navigation completes, successfully or not. */
+/* The top-level document navigates, step by step, as a link or a script of the page makes it:
+ * the navigation starts; the new document's content loads (ContentLoading); the navigation
+ * completes, successfully or not (a failure or a download: without ContentLoading before it, the
+ * old document stays). */
 __declspec(dllexport) void fake_webview2_start_navigation(void);
 __declspec(dllexport) void fake_webview2_load_content(void);
 __declspec(dllexport) void fake_webview2_complete_navigation(int success);
-/* How the host's next Navigate ends. */
-enum fake_webview2_navigation_outcome {
-    FAKE_WEBVIEW2_NAVIGATION_COMMITS,
-    FAKE_WEBVIEW2_NAVIGATION_FAILS,
-    FAKE_WEBVIEW2_NAVIGATION_DOWNLOADS,
-};
-__declspec(dllexport) void fake_webview2_next_navigation(int outcome);
 /* The server of the address presented a certificate (PEM) that did not verify; returns the
  * COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION that the host chose (DEFAULT when it chose none). */
 __declspec(dllexport) int fake_webview2_certificate_error(wchar_t const* uri, wchar_t const* pem);

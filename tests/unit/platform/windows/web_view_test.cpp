@@ -169,6 +169,7 @@ TEST_F(WebView, GetsItsProfileThePageScriptsForTheTopFrameAndThenItsFirstAddress
     RECT const bounds = fake_webview2_bounds();
     EXPECT_EQ(bounds.right, client.right);
     EXPECT_EQ(bounds.bottom, client.bottom);
+    EXPECT_TRUE(fake_webview2_visible());
 }
 
 TEST_F(WebView, AnswersAppSchemeRequestsWithTheHandlersStatusHeadersAndBody)
