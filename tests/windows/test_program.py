@@ -44,10 +44,10 @@ HOOKS = ENV.get("VELKA_TEST_HOOKS") == "1"
 class Program:
     """velka.exe and the fake loader in a folder of the test, run in the test's Wine prefix."""
 
-    def __init__(self, wine, root, with_fake=True):
+    def __init__(self, wine, root, with_fake=True, folder="program"):
         self.wine = wine
-        self.folder = root / "program"
-        self.folder.mkdir()
+        self.folder = root / folder
+        self.folder.mkdir(parents=True)
         self.exe = self.folder / "velka.exe"
         shutil.copy(ENV["VELKA_PROGRAM"], self.exe)
         if with_fake:
@@ -311,6 +311,15 @@ def test_a_runtime_without_the_newer_interfaces_starts_and_serves_the_boot_page(
     before = len(entry_texts(program, "request"))
     program.control_line("request", boot_page)
     assert entry_texts(program, "request")[before:] == ["200"]
+
+
+def test_a_program_folder_longer_than_max_path_finds_its_loader(wine):
+    """Installed where its path is longer than MAX_PATH (260), the program still finds the loader
+    beside it: a cut path would make it report a missing runtime and end."""
+    folder = pathlib.Path(*["carpeta-de-nombre-largo-%02d" % i for i in range(10)], "program")
+    program = Program(wine, wine.root, folder=str(folder))
+    assert len(wine_session.windows_path(program.exe)) > 260
+    program.start()
 
 
 def test_the_program_claims_the_taskbar_identity_of_its_shortcut():
