@@ -1,17 +1,32 @@
 #include "platform/later_launch.h"
 #include "platform/handoff_payload.h"
 
+#include "lib/utf8/utf8.h"
+
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 
 namespace velka::platform {
+
+// Windows keeps names as UTF-16 that need not be valid, which path::string() refuses with an
+// exception: a code unit that pairs with nothing becomes U+FFFD instead.
+template<typename NativeName>
+static std::string utf8_name(NativeName const& name)
+{
+    if constexpr (std::is_same_v<typename NativeName::value_type, char>)
+        return name;
+    else
+        return utf8::from_utf16_lossy(std::basic_string_view<typename NativeName::value_type>(name));
+}
 
 static std::string working_directory()
 {
     std::error_code error;
-    auto directory = std::filesystem::current_path(error);
-    return error ? std::string() : directory.string();
+    auto const directory = std::filesystem::current_path(error);
+    return error ? std::string() : utf8_name(directory.native());
 }
 
 static bool find_first_instance(InstanceChannel& channel, Sleep const& sleep)

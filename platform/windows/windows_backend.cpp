@@ -14,6 +14,7 @@
 #include <ole2.h>
 #include <shellscalingapi.h>
 #include <shlobj.h>
+#include <shobjidl.h>
 
 #include <algorithm>
 
@@ -32,6 +33,21 @@ static HICON load_program_icon(HINSTANCE module, int width, int height)
     return static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(program_icon_group), IMAGE_ICON, width, height, LR_DEFAULTCOLOR));
 }
 
+// The boot page's background in dark mode: the window shows it until the web view paints, where
+// the system's window colour would flash white.
+static constexpr COLORREF dark_background = RGB(0x0B, 0x0B, 0x0B);
+
+bool system_uses_dark_mode()
+{
+    DWORD light = 1;
+    DWORD size = sizeof light;
+    if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+            L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &light, &size)
+        != ERROR_SUCCESS)
+        return false;
+    return light == 0;
+}
+
 static Result<> register_window_class(HINSTANCE module, std::wstring const& name, WNDPROC procedure, bool with_icon)
 {
     WNDCLASSEXW window_class { .cbSize = sizeof(WNDCLASSEXW) };
@@ -41,7 +57,9 @@ static Result<> register_window_class(HINSTANCE module, std::wstring const& name
     if (with_icon) {
         window_class.style = CS_HREDRAW | CS_VREDRAW;
         window_class.hCursor = LoadCursorW(nullptr, arrow_cursor);
-        window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+        // The system deletes the class's brush with the class.
+        window_class.hbrBackground = system_uses_dark_mode() ? CreateSolidBrush(dark_background)
+                                                             : reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
         window_class.hIcon = load_program_icon(module, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON));
         window_class.hIconSm = load_program_icon(module, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON));
     }
@@ -59,6 +77,10 @@ WindowsBackend::WindowsBackend(HINSTANCE module, std::string const& program_name
 
 Result<std::unique_ptr<WindowsBackend>> WindowsBackend::create(std::string const& program_name, WindowsBackendOptions options)
 {
+    // The identity that the installers give the Start menu's shortcut: the running window and the
+    // pinned shortcut share one taskbar button, and toasts are attributed to it. It must be set
+    // before the process shows anything.
+    SetCurrentProcessExplicitAppUserModelID(widen(program_name).c_str());
     // The manifest says the same; a process started without it (the tests) gets it here.
     SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     INITCOMMONCONTROLSEX controls { sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES };

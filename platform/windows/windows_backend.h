@@ -20,14 +20,23 @@
 //   answered through WebResourceRequested on http://<scheme>.localhost, page scripts at document
 //   creation in the top frame only, the page channel (chrome.webview.postMessage to
 //   WebMessageReceived, the replies by PostWebMessageAsString, dropped once the document that
-//   made the call was replaced: NavigationStarting, ContentLoading), script evaluation, the
+//   made the call was replaced: ContentLoading, when the new one commits), script evaluation, the
 //   current address; the missing-runtime task dialog; a page process that ends (ProcessFailed;
 //   one that only does not answer is left alone) bringing the start address back, or the stopped address after three ends in
-//   a minute, and a browser process that ends getting a new environment and controller; the
+//   a minute, and a browser process that ends getting a new environment and controller; a failed
+//   creation of the environment or the controller tried again from a new environment three times
+//   with a growing pause (not after ERROR_INVALID_STATE), then a task dialog that offers to try
+//   again or to quit; the keyboard focus handed to the web view when it arrives in the focused
+//   window and on every activation; the window's moves told to the web view
+//   (NotifyParentWindowPositionChanged); the app origin's requests of frames and workers too
+//   (the filter with request source kinds where the runtime has it); the boot page's dark
+//   background in the window class and as the web view's default background in dark mode; the
 //   build's trusted certificate for the service host (ServerCertificateErrorDetected, the exact
-//   certificate only); the engine's own notifications of the allowed origins offered to the
-//   program (NotificationReceived), those of other origins dropped, and the engine's permission
-//   to notify for those origins only (PermissionRequested);
+//   certificate only); the engine's own non-persistent notifications of the allowed origins
+//   offered to the program (NotificationReceived, which the runtime does not raise for a service
+//   worker's showNotification), those of other origins dropped, and the engine's permission to
+//   notify for those origins only (PermissionRequested);
+// - the process's AppUserModelID, the application identifier, set before anything is shown;
 // - the single-instance channel (named mutex, message window, WM_COPYDATA);
 // - desktop notifications as WinRT toasts (Windows.UI.Notifications) attributed to the
 //   notification's identity, with the sound table's audio and the actions as buttons, watched
@@ -63,6 +72,9 @@ class WindowsNotifications;
 class WindowsInstanceChannel;
 class WindowsTray;
 class WindowsWindow;
+
+// Whether the user chose dark colours for programs (the Personalize setting AppsUseLightTheme).
+bool system_uses_dark_mode();
 
 // Where the backend finds the WebView2 loader; tests put a fake one in its place.
 struct WindowsBackendOptions {

@@ -7,6 +7,8 @@
 #include <shellapi.h>
 #include <windowsx.h>
 
+#include <utility>
+
 namespace velka::platform::windows_backend {
 
 // The message through which the shell reports pointer events over the icon.
@@ -139,19 +141,38 @@ LRESULT WindowsTray::handle_message(UINT message, WPARAM wparam, LPARAM lparam)
     auto click = [this](MouseButton button, ButtonState state) { report(TrayEvent { TrayEventKind::Click, button, state }); };
     switch (LOWORD(lparam)) {
     case WM_LBUTTONDOWN:
+        m_left_click_seen = false;
         click(MouseButton::Left, ButtonState::Down);
         break;
     case WM_LBUTTONUP:
+        m_left_click_seen = true;
+        click(MouseButton::Left, ButtonState::Up);
+        if (m_menu_on_left_click)
+            show_menu(x, y);
+        break;
+    // The icon chosen with the keyboard (Space or Enter): what a left click does.
+    case NIN_SELECT:
+    case NIN_KEYSELECT:
+        if (std::exchange(m_left_click_seen, false))
+            break;
+        click(MouseButton::Left, ButtonState::Down);
         click(MouseButton::Left, ButtonState::Up);
         if (m_menu_on_left_click)
             show_menu(x, y);
         break;
     case WM_RBUTTONDOWN:
+        m_right_click_seen = false;
         click(MouseButton::Right, ButtonState::Down);
         break;
     case WM_RBUTTONUP:
+        m_right_click_seen = true;
         click(MouseButton::Right, ButtonState::Up);
         show_menu(x, y);
+        break;
+    // The menu asked for with the keyboard (Shift+F10, the menu key).
+    case WM_CONTEXTMENU:
+        if (!std::exchange(m_right_click_seen, false))
+            show_menu(x, y);
         break;
     case WM_MBUTTONDOWN:
         click(MouseButton::Middle, ButtonState::Down);

@@ -51,6 +51,10 @@ private:
     HICON m_icon { nullptr };
     UINT m_taskbar_created { 0 };
     bool m_pointer_over { false };
+    // A version-4 icon hears of a mouse click twice: as the button's message, then as the
+    // selection (NIN_SELECT) or the menu request (WM_CONTEXTMENU) that the keyboard sends alone.
+    bool m_left_click_seen { false };
+    bool m_right_click_seen { false };
     BalloonWatcher m_balloon_watcher;
 };
 

@@ -17,6 +17,17 @@ using CreateEnvironmentFunction = HRESULT(STDAPICALLTYPE*)(PCWSTR, PCWSTR, ICore
 
 // What the loader answers when it finds no runtime for this user.
 static constexpr HRESULT runtime_not_found = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+// What a creation answers when trying again cannot help (the profile folder is in use by web
+// views of other options, for one): the runtime's documentation says not to retry then.
+static constexpr HRESULT retry_futile = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+// Creations tried again before the user is asked, and the pause before the first of them, which
+// doubles each time.
+static constexpr int creation_retries = 3;
+static constexpr UINT first_retry_pause_milliseconds = 250;
+// The window's timer that runs the next try.
+static constexpr UINT_PTR retry_timer = 0x5645;
+// The boot page's background in dark mode, for what shows before it paints.
+static constexpr COREWEBVIEW2_COLOR dark_background { 255, 0x0B, 0x0B, 0x0B };
 
 std::string top_frame_only(std::string const& script)
 {
@@ -28,8 +39,12 @@ static std::wstring loader_path(std::wstring const& name)
 {
     if (name.find_first_of(L"\\/") != std::wstring::npos)
         return name;
+    // The path may be longer than MAX_PATH: the buffer grows until the whole of it fits.
     std::wstring folder(MAX_PATH, L'\0');
-    DWORD const length = GetModuleFileNameW(nullptr, folder.data(), static_cast<DWORD>(folder.size()));
+    DWORD length = 0;
+    while ((length = GetModuleFileNameW(nullptr, folder.data(), static_cast<DWORD>(folder.size()))) >= folder.size()
+        && folder.size() < 32768)
+        folder.resize(folder.size() * 2);
     folder.resize(length);
     auto const slash = folder.find_last_of(L"\\/");
     return slash == std::wstring::npos ? name : folder.substr(0, slash + 1) + name;
@@ -71,11 +86,11 @@ Result<std::shared_ptr<WebViewHost>> WebViewHost::create(WindowsBackend& backend
     std::shared_ptr<WebViewHost> host(new WebViewHost(backend, window, setup, url, stopped_url));
     HRESULT const started = host->start();
     if (started == runtime_not_found) {
-        show_missing_runtime_dialog(window.handle());
+        show_missing_runtime_dialog();
         return failure("the WebView2 Runtime is not installed for this user");
     }
     if (FAILED(started))
-        return system_failure("cannot create the web view's environment", static_cast<unsigned long>(started));
+        host->creation_failed(started);
     return host;
 }
 
@@ -96,8 +111,12 @@ HRESULT WebViewHost::start()
 
 HRESULT WebViewHost::on_environment(HRESULT result, ICoreWebView2Environment* environment)
 {
-    if (FAILED(result) || !environment || !m_window)
+    if (!m_window)
         return S_OK;
+    if (FAILED(result) || !environment) {
+        creation_failed(FAILED(result) ? result : E_POINTER);
+        return S_OK;
+    }
     m_environment = ComPointer<ICoreWebView2Environment>::share(environment);
     std::weak_ptr<WebViewHost> weak = weak_from_this();
     auto* handler = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
@@ -106,26 +125,102 @@ HRESULT WebViewHost::on_environment(HRESULT result, ICoreWebView2Environment* en
             auto host = weak.lock();
             return host ? host->on_controller(result, controller) : S_OK;
         });
-    environment->CreateCoreWebView2Controller(m_handle, handler);
+    HRESULT const created = environment->CreateCoreWebView2Controller(m_handle, handler);
     handler->Release();
+    if (FAILED(created))
+        creation_failed(created);
     return S_OK;
 }
 
 HRESULT WebViewHost::on_controller(HRESULT result, ICoreWebView2Controller* controller)
 {
-    if (FAILED(result) || !controller || !m_window)
+    if (!m_window)
         return S_OK;
+    if (FAILED(result) || !controller) {
+        creation_failed(FAILED(result) ? result : E_POINTER);
+        return S_OK;
+    }
     m_controller = ComPointer<ICoreWebView2Controller>::share(controller);
-    if (FAILED(controller->get_CoreWebView2(m_view.out())) || !m_view)
+    if (FAILED(controller->get_CoreWebView2(m_view.out())) || !m_view) {
+        creation_failed(E_NOINTERFACE);
         return S_OK;
+    }
+    m_failed_creations = 0;
     ComPointer<ICoreWebView2Settings> settings;
     if (SUCCEEDED(m_view->get_Settings(settings.out())) && settings)
         settings->put_AreDevToolsEnabled(FALSE);
+    ComPointer<ICoreWebView2Controller2> controller_2;
+    if (system_uses_dark_mode()
+        && SUCCEEDED(controller->QueryInterface(IID_ICoreWebView2Controller2, reinterpret_cast<void**>(controller_2.out())))
+        && controller_2)
+        controller_2->put_DefaultBackgroundColor(dark_background);
     controller->put_Bounds(m_bounds);
     controller->put_IsVisible(m_visible);
     watch_events();
     add_page_scripts();
+    // The window took the keyboard focus when it was shown, before the web view was there to
+    // take it over: it is handed on now, or every key would go to the empty host window.
+    if (GetFocus() == m_handle)
+        focus();
     return S_OK;
+}
+
+// The runtime's documentation: retry a failed creation, unless it failed with
+// ERROR_INVALID_STATE, and retry from a new environment, since the old one may belong to a
+// runtime that was updated or removed meanwhile.
+void WebViewHost::creation_failed(HRESULT result)
+{
+    release_web_view();
+    if (!m_window)
+        return;
+    if (result != retry_futile && m_failed_creations < creation_retries) {
+        UINT const pause = first_retry_pause_milliseconds << m_failed_creations;
+        ++m_failed_creations;
+        SetTimer(m_handle, retry_timer, pause, nullptr);
+        return;
+    }
+    // Posted: the dialog waits for the user, which must not happen inside the runtime's call.
+    std::weak_ptr<WebViewHost> weak = weak_from_this();
+    m_backend.post([weak] {
+        if (auto host = weak.lock())
+            host->ask_after_failed_creation();
+    });
+}
+
+void WebViewHost::on_timer(UINT_PTR timer)
+{
+    if (timer != retry_timer)
+        return;
+    KillTimer(m_handle, retry_timer);
+    start_again();
+}
+
+void WebViewHost::start_again()
+{
+    if (!m_window || m_controller)
+        return;
+    begin_document();
+    m_navigated = false;
+    HRESULT const started = start();
+    if (FAILED(started))
+        creation_failed(started);
+}
+
+void WebViewHost::ask_after_failed_creation()
+{
+    if (!m_window)
+        return;
+    std::wstring name(static_cast<std::size_t>(GetWindowTextLengthW(m_handle)) + 1, L'\0');
+    name.resize(static_cast<std::size_t>(GetWindowTextW(m_handle, name.data(), static_cast<int>(name.size()))));
+    HWND const owner = IsWindowVisible(m_handle) ? m_handle : nullptr;
+    if (ask_after_failed_start(owner, name) == AfterFailedStart::Quit) {
+        // Closed as the user closes it: the program ends the way it always does with its window.
+        if (m_window)
+            PostMessageW(m_handle, WM_CLOSE, 0, 0);
+        return;
+    }
+    m_failed_creations = 0;
+    start_again();
 }
 
 // Scripts are registered asynchronously; the first document is asked for once they all are,
@@ -174,10 +269,23 @@ void WebViewHost::listen(Source& source, HRESULT (STDMETHODCALLTYPE Source::*add
     handler->Release();
 }
 
-void WebViewHost::watch_events()
+// Every request for the app origin is answered here, never by the network: those of frames and
+// workers too, which only the filter with source kinds of a newer runtime catches (the older
+// call's filter sees the main frame's requests alone).
+void WebViewHost::add_app_origin_filter()
 {
     std::wstring const filter = widen(m_backend.app_origin(m_setup.app_scheme)) + L"/*";
+    ComPointer<ICoreWebView2_22> view_22;
+    if (SUCCEEDED(m_view->QueryInterface(IID_ICoreWebView2_22, reinterpret_cast<void**>(view_22.out()))) && view_22
+        && SUCCEEDED(view_22->AddWebResourceRequestedFilterWithRequestSourceKinds(filter.c_str(),
+            COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL)))
+        return;
     m_view->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+}
+
+void WebViewHost::watch_events()
+{
+    add_app_origin_filter();
     ICoreWebView2& view = *m_view.get();
     listen(view, &ICoreWebView2::add_WebResourceRequested, IID_ICoreWebView2WebResourceRequestedEventHandler,
         &WebViewHost::answer_scheme_request, m_scheme_token);
@@ -189,8 +297,6 @@ void WebViewHost::watch_events()
         &WebViewHost::handle_accelerator_key, m_accelerator_token);
     listen(view, &ICoreWebView2::add_ProcessFailed, IID_ICoreWebView2ProcessFailedEventHandler, &WebViewHost::on_process_failed,
         m_process_token);
-    listen(view, &ICoreWebView2::add_NavigationStarting, IID_ICoreWebView2NavigationStartingEventHandler,
-        &WebViewHost::on_navigation_starting, m_navigation_token);
     listen(view, &ICoreWebView2::add_ContentLoading, IID_ICoreWebView2ContentLoadingEventHandler, &WebViewHost::on_content_loading,
         m_content_token);
     listen(view, &ICoreWebView2::add_PermissionRequested, IID_ICoreWebView2PermissionRequestedEventHandler,
@@ -216,14 +322,9 @@ HRESULT WebViewHost::on_source_changed(ICoreWebView2SourceChangedEventArgs*)
     return S_OK;
 }
 
-// Both ends of the change of document count: a call that the old document makes after the
-// navigation started is answered only once the new one is there, so not at all.
-HRESULT WebViewHost::on_navigation_starting(ICoreWebView2NavigationStartingEventArgs*)
-{
-    begin_document();
-    return S_OK;
-}
-
+// The new document counts from the moment it commits, before any of its scripts runs: a
+// navigation that only started may still fail or turn into a download, and leave the old
+// document in place, with its calls waiting for their answers.
 HRESULT WebViewHost::on_content_loading(ICoreWebView2ContentLoadingEventArgs*)
 {
     begin_document();
@@ -268,15 +369,12 @@ void WebViewHost::open_after_process_end()
 }
 
 // A web view whose browser process has gone can do nothing more: a new environment and a new
-// controller take its place, and open m_first_url once the page scripts are in again. Should the
-// runtime have gone meanwhile, the window stays without a web view: after start-up no failure is
-// shown.
+// controller take its place, and open m_first_url once the page scripts are in again; a
+// creation that fails goes the way of one at start.
 void WebViewHost::recreate()
 {
     release_web_view();
-    begin_document();
-    m_navigated = false;
-    (void)start();
+    start_again();
 }
 
 HRESULT WebViewHost::check_server_certificate(ICoreWebView2ServerCertificateErrorDetectedEventArgs* arguments)
@@ -401,6 +499,11 @@ HRESULT WebViewHost::handle_accelerator_key(ICoreWebView2AcceleratorKeyPressedEv
     if (!command)
         return S_OK;
     arguments->put_Handled(TRUE);
+    // A key held down repeats its key-down (bit 30 of the message's LPARAM: it was down before):
+    // the command runs once for each press, and the repeats stay from the page too.
+    INT message_lparam = 0;
+    if (SUCCEEDED(arguments->get_KeyEventLParam(&message_lparam)) && (static_cast<UINT>(message_lparam) & (1u << 30)))
+        return S_OK;
     // Posted: the command may close the window, which the web view must not see from inside
     // its own event.
     PostMessageW(m_handle, WM_COMMAND, MAKEWPARAM(*command, 1), 0);
@@ -427,11 +530,22 @@ void WebViewHost::focus()
         m_controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
 }
 
+void WebViewHost::window_moved()
+{
+    if (m_controller)
+        m_controller->NotifyParentWindowPositionChanged();
+}
+
 void WebViewHost::evaluate_script(std::string const& script)
 {
     // Before the first document there is no page to run in.
-    if (m_view && m_navigated)
-        m_view->ExecuteScript(widen(script).c_str(), nullptr);
+    if (!m_view || !m_navigated)
+        return;
+    // The result is not wanted, but the runtime asks for a handler to give it to.
+    auto* handler = make_handler<ICoreWebView2ExecuteScriptCompletedHandler>(IID_ICoreWebView2ExecuteScriptCompletedHandler,
+        [](HRESULT, LPCWSTR) { return S_OK; });
+    m_view->ExecuteScript(widen(script).c_str(), handler);
+    handler->Release();
 }
 
 void WebViewHost::close()
@@ -453,7 +567,6 @@ void WebViewHost::release_web_view()
         m_view->remove_WebMessageReceived(m_message_token);
         m_view->remove_SourceChanged(m_source_token);
         m_view->remove_ProcessFailed(m_process_token);
-        m_view->remove_NavigationStarting(m_navigation_token);
         m_view->remove_ContentLoading(m_content_token);
         m_view->remove_PermissionRequested(m_permission_token);
     }

@@ -26,6 +26,11 @@ class WindowsWindow;
 // address once the ends come too often (WebProcessRestarts, which counts the browser process's
 // ends too); when the browser process ends, the environment and the controller are made anew
 // first.
+//
+// A creation that fails (of the environment or of the controller, at start or after a browser
+// process that ended) is tried again from a new environment, a few times with a growing pause;
+// when that does not help, or the runtime says that trying again is futile, the user is asked
+// whether to try again or to quit: the window never stays blank without a word.
 class WebViewHost : public std::enable_shared_from_this<WebViewHost> {
 public:
     // Fails at once when the runtime is missing, after the missing-runtime dialog was shown.
@@ -36,6 +41,10 @@ public:
     void set_bounds(RECT);
     void set_visible(bool);
     void focus();
+    // The window moved: the engine places its popups (select lists, the find bar) by it.
+    void window_moved();
+    // The window's timer for the next try of a failed creation went off.
+    void on_timer(UINT_PTR timer);
     void evaluate_script(std::string const&);
     std::string const& current_url() const { return m_url; }
     // Stops every event and lets the web view go; the window is about to be destroyed.
@@ -46,15 +55,18 @@ private:
     HRESULT start();
     HRESULT on_environment(HRESULT, ICoreWebView2Environment*);
     HRESULT on_controller(HRESULT, ICoreWebView2Controller*);
+    void creation_failed(HRESULT);
+    void start_again();
+    void ask_after_failed_creation();
     void add_page_scripts();
     void navigate_when_scripts_are_in();
     template<typename Handler, typename Source, typename Arguments>
     void listen(Source&, HRESULT (STDMETHODCALLTYPE Source::*add)(Handler*, EventRegistrationToken*), IID const& handler_id,
         HRESULT (WebViewHost::*on_event)(Arguments*), EventRegistrationToken&);
+    void add_app_origin_filter();
     void watch_events();
     void watch_later_events();
     HRESULT on_source_changed(ICoreWebView2SourceChangedEventArgs*);
-    HRESULT on_navigation_starting(ICoreWebView2NavigationStartingEventArgs*);
     HRESULT on_content_loading(ICoreWebView2ContentLoadingEventArgs*);
     HRESULT on_process_failed(ICoreWebView2ProcessFailedEventArgs*);
     void open_after_process_end();
@@ -62,7 +74,7 @@ private:
     HRESULT check_server_certificate(ICoreWebView2ServerCertificateErrorDetectedEventArgs*);
     HRESULT offer_notification(ICoreWebView2NotificationReceivedEventArgs*);
     HRESULT answer_permission(ICoreWebView2PermissionRequestedEventArgs*);
-    // A new top-level document is on its way: replies to the one before go nowhere.
+    // A new top-level document took the old one's place: replies to the one before go nowhere.
     void begin_document() { ++m_document; }
     void release_web_view();
     HRESULT answer_scheme_request(ICoreWebView2WebResourceRequestedEventArgs*);
@@ -91,6 +103,8 @@ private:
     bool m_visible { true };
     std::size_t m_scripts_pending { 0 };
     bool m_navigated { false };
+    // Failed creations since the last one that succeeded (or since the user chose to try again).
+    int m_failed_creations { 0 };
     ComPointer<ICoreWebView2Environment> m_environment;
     ComPointer<ICoreWebView2Controller> m_controller;
     ComPointer<ICoreWebView2> m_view;
@@ -98,7 +112,6 @@ private:
     ComPointer<ICoreWebView2_24> m_view_24;
     EventRegistrationToken m_scheme_token {};
     EventRegistrationToken m_process_token {};
-    EventRegistrationToken m_navigation_token {};
     EventRegistrationToken m_content_token {};
     EventRegistrationToken m_certificate_token {};
     EventRegistrationToken m_notification_token {};

@@ -195,7 +195,13 @@ LRESULT WindowsWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam
             suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
+    case WM_MOVING:
+        if (m_web_view)
+            m_web_view->window_moved();
+        break;
     case WM_MOVE: {
+        if (m_web_view)
+            m_web_view->window_moved();
         RECT outer {};
         GetWindowRect(m_window, &outer);
         PhysicalPosition const position { outer.left, outer.top };
@@ -220,6 +226,10 @@ LRESULT WindowsWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam
         }
         return 0;
     }
+    case WM_TIMER:
+        if (m_web_view)
+            m_web_view->on_timer(wparam);
+        return 0;
     case WM_SETFOCUS:
         if (m_web_view)
             m_web_view->focus();

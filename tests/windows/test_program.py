@@ -16,6 +16,7 @@ import json
 import os
 import pathlib
 import shutil
+import subprocess
 import sys
 import tempfile
 
@@ -43,10 +44,10 @@ HOOKS = ENV.get("VELKA_TEST_HOOKS") == "1"
 class Program:
     """velka.exe and the fake loader in a folder of the test, run in the test's Wine prefix."""
 
-    def __init__(self, wine, root, with_fake=True):
+    def __init__(self, wine, root, with_fake=True, folder="program"):
         self.wine = wine
-        self.folder = root / "program"
-        self.folder.mkdir()
+        self.folder = root / folder
+        self.folder.mkdir(parents=True)
         self.exe = self.folder / "velka.exe"
         shutil.copy(ENV["VELKA_PROGRAM"], self.exe)
         if with_fake:
@@ -285,6 +286,54 @@ def test_menu_bar_labels_shortcuts_and_the_shortcuts_reach_the_page(wine, progra
     keys(wine, window, "alt+v", "r")
     harness.wait_until(lambda: len(program.executed()) == 3, WAIT_SECONDS, "the reload script from the access keys")
     assert program.executed() == [NEW_CONVERSATION_SCRIPT, "location.reload()", "location.reload()"]
+
+
+# ------------------------------------------------------------------------------------------------
+# The web view as the runtime expects its host to treat it
+
+def entry_texts(program, kind):
+    return [entry["text"] for entry in program.entries() if entry["kind"] == kind]
+
+
+def test_the_web_view_has_the_keyboard_once_it_is_there_and_hears_of_the_windows_moves(wine, program):
+    program.start()
+    program.wait_for_entry(lambda entry: entry["kind"] == "focus", "the focus handed to the web view")
+    program.control_line("move", "37", "41")
+    program.wait_for_entry(lambda entry: entry["kind"] == "moved", "the web view told of the move")
+
+
+def test_a_first_controller_creation_that_fails_is_tried_again_and_the_boot_page_shown(wine, program):
+    program.env["FAKE_WEBVIEW2_FAIL_CONTROLLERS"] = "1"
+    program.start()
+    assert entry_texts(program, "controller")[:2] == ["1", "2"]
+    assert [address.rsplit("/", 1)[1] for address in entry_texts(program, "navigate")] == ["index.html"]
+
+
+def test_a_runtime_without_the_newer_interfaces_starts_and_serves_the_boot_page(wine, program):
+    program.env["FAKE_WEBVIEW2_NEWEST"] = "21"
+    program.start()
+    boot_page = entry_texts(program, "navigate")[0]
+    before = len(entry_texts(program, "request"))
+    program.control_line("request", boot_page)
+    assert entry_texts(program, "request")[before:] == ["200"]
+
+
+def test_a_program_folder_longer_than_max_path_finds_its_loader(wine):
+    """Installed where its path is longer than MAX_PATH (260), the program still finds the loader
+    beside it: a cut path would make it report a missing runtime and end."""
+    folder = pathlib.Path(*["carpeta-de-nombre-largo-%02d" % i for i in range(10)], "program")
+    program = Program(wine, wine.root, folder=str(folder))
+    assert len(wine_session.windows_path(program.exe)) > 260
+    program.start()
+
+
+def test_the_program_claims_the_taskbar_identity_of_its_shortcut():
+    """The installers stamp the identity on the Start menu's shortcut; the running program must
+    claim the same one, or the two are two taskbar buttons. (Wine answers the identity's query
+    with E_NOTIMPL, so the program's imports are what shows it.)"""
+    headers = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", ENV["VELKA_PROGRAM"]], capture_output=True,
+                             text=True, check=True).stdout
+    assert "SetCurrentProcessExplicitAppUserModelID" in headers
 
 
 # ------------------------------------------------------------------------------------------------

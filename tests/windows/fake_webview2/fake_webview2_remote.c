@@ -9,6 +9,9 @@
  *                                    an item of the main window's menu bar (answer to "menu")
  *   {"kind":"popup","menu":"",...}   an item of the open popup menu (answer to "popup"), the
  *                                    same members, the rect of every item
+ *   {"kind":"focus","text":n}        the host moved the focus into the web view, the nth time
+ *   {"kind":"moved","text":n}        the host told the web view that its window moved, the nth time
+ *   {"kind":"controller","text":n}   a controller creation completed, the nth (failed ones too)
  *   {"kind":"done","text":...}       a control line was carried out
  * and with FAKE_WEBVIEW2_CONTROL=<file> it reads the lines that the test appends there, UTF-8,
  * fields separated by tabs:
@@ -18,10 +21,18 @@
  *   source <TAB> address             the page's document changes to address
  *   menu                             write the main window's menu bar into the log
  *   popup                            write the open popup menu (the tray's, or one of the bar's)
+ *   request <TAB> address            the page asks for the address: the answer is logged as
+ *                                    {"kind":"request","text":status}, the status of the host's
+ *                                    response, "none" without one, "network" when no filter of
+ *                                    the host caught the request
+ *   move <TAB> x <TAB> y             move the web view's window to the screen position, as the
+ *                                    user's drag does
  *   tray <TAB> message <TAB> event   post to the tray icon's window what the shell posts for a
  *                                    version-4 icon: the callback message (decimal) with the
  *                                    event (decimal) in the low word of lparam; for what a
  *                                    shell reports and Wine's does not (a click on a balloon)
+ * With FAKE_WEBVIEW2_NEWEST=<n> the runtime has the interfaces up to ICoreWebView2_n, and with
+ * FAKE_WEBVIEW2_FAIL_CONTROLLERS=<n> its first n controller creations fail with E_FAIL.
  * Both run on a timer of the thread that loaded the fake, the program's main thread, the thread
  * on which the host uses the web view: the fake's state needs no lock. */
 #include "fake_webview2.h"
@@ -41,6 +52,9 @@ static struct {
     int scripts_logged;
     int posted_logged;
     int executed_logged;
+    int focus_logged;
+    int moved_logged;
+    int controllers_logged;
     wchar_t* navigated_logged;
     LONGLONG control_offset;
 } remote;
@@ -151,6 +165,15 @@ static void log_new_texts(char const* kind, int* logged, int (*count)(void), wch
         *logged = 0;
     for (; *logged < count(); ++*logged)
         log_text(kind, get(*logged));
+}
+
+static void log_count(char const* kind, int* logged, int now)
+{
+    while (*logged < now) {
+        wchar_t text[16];
+        swprintf(text, 16, L"%d", ++*logged);
+        log_text(kind, text);
+    }
 }
 
 static void log_navigation(void)
@@ -268,6 +291,20 @@ static void post_tray_event(wchar_t const* message, wchar_t const* event)
         PostMessageW(window, (UINT)wcstoul(message, NULL, 10), 0, MAKELPARAM(wcstoul(event, NULL, 10), 1));
 }
 
+static void log_request(wchar_t const* address)
+{
+    int status = 0;
+    wchar_t const* headers = NULL;
+    unsigned long size = 0;
+    int const answered = fake_webview2_request(address, L"GET", &status, &headers, NULL, 0, &size);
+    wchar_t text[16];
+    if (answered > 0)
+        swprintf(text, 16, L"%d", status);
+    else
+        wcscpy(text, answered == 0 ? L"none" : L"network");
+    log_text("request", text);
+}
+
 static void run_control_line(char* text)
 {
     char* fields[3] = { text, NULL, NULL };
@@ -291,6 +328,11 @@ static void run_control_line(char* text)
         log_menu_bar();
     else if (wcscmp(command, L"popup") == 0)
         log_popup_menu();
+    else if (wcscmp(command, L"request") == 0)
+        log_request(first);
+    else if (wcscmp(command, L"move") == 0 && fake_webview2_parent())
+        SetWindowPos(fake_webview2_parent(), NULL, (int)wcstol(first, NULL, 10), (int)wcstol(second, NULL, 10), 0, 0,
+            SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     else if (wcscmp(command, L"tray") == 0)
         post_tray_event(first, second);
     log_text("done", command);
@@ -335,6 +377,9 @@ static void CALLBACK poll(HWND window, UINT message, UINT_PTR timer, DWORD time)
     log_navigation();
     log_new_texts("execute", &remote.executed_logged, fake_webview2_executed_count, fake_webview2_executed);
     log_new_texts("posted", &remote.posted_logged, fake_webview2_posted_count, fake_webview2_posted);
+    log_count("focus", &remote.focus_logged, fake_webview2_focus_moves());
+    log_count("moved", &remote.moved_logged, fake_webview2_position_notices());
+    log_count("controller", &remote.controllers_logged, fake_webview2_controllers() + fake_webview2_failed_controllers());
     if (remote.control_path[0])
         run_control_lines();
 }
@@ -357,6 +402,13 @@ BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved)
         return TRUE;
     /* The host loads the fake on its main thread, which runs the message loop: the thread timer
      * fires there. */
+    wchar_t number[16];
+    DWORD const newest = GetEnvironmentVariableW(L"FAKE_WEBVIEW2_NEWEST", number, 16);
+    if (newest > 0 && newest < 16)
+        fake_webview2_set_version((int)wcstol(number, NULL, 10));
+    DWORD const failures = GetEnvironmentVariableW(L"FAKE_WEBVIEW2_FAIL_CONTROLLERS", number, 16);
+    if (failures > 0 && failures < 16)
+        fake_webview2_fail_controllers((int)wcstol(number, NULL, 10), E_FAIL);
     if (environment_path(L"FAKE_WEBVIEW2_LOG", remote.log_path)) {
         environment_path(L"FAKE_WEBVIEW2_CONTROL", remote.control_path);
         SetTimer(NULL, 0, POLL_MILLISECONDS, poll);

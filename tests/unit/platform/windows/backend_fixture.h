@@ -18,6 +18,7 @@ struct RecordingDelegate final : BackendDelegate {
     std::function<void()> ready;
     std::vector<std::string> window_events;
     std::vector<std::string> menu_events;
+    std::vector<TrayEvent> tray_events;
     std::vector<PageMessage> page_messages;
     int session_ends { 0 };
     std::vector<WebNotification> web_notifications;
@@ -49,7 +50,7 @@ struct RecordingDelegate final : BackendDelegate {
             on_window_event_seen(window_events.back());
     }
     void on_menu_event(std::string const& id) override { menu_events.push_back(id); }
-    void on_tray_event(std::string const&, TrayEvent const&) override { }
+    void on_tray_event(std::string const&, TrayEvent const& event) override { tray_events.push_back(event); }
     void on_page_message(PageMessage message) override { page_messages.push_back(std::move(message)); }
     void on_session_end() override { ++session_ends; }
     bool on_web_notification(WebNotification notification) override

@@ -29,6 +29,26 @@ int threads_of_this_process()
     return count;
 }
 
+// A version-4 icon hears of a mouse click twice, as the button's messages and then as the
+// selection; the keyboard (Space, Enter) sends the selection alone, and it is a left click too.
+TEST(Tray, TheKeyboardsSelectionIsALeftClickAndAMouseClickCountsOnce)
+{
+    auto backend = WindowsBackend::create("velka-test", fake_web_view()).value();
+    RecordingDelegate delegate;
+    run_loop(*backend, delegate, [&] {
+        ASSERT_TRUE(backend->add_tray(TrayIcon { .id = "velka", .tooltip = "VELKA", .icon = std::nullopt, .menu = {},
+            .menu_on_left_click = false, .on_event = {} }));
+        HWND const tray = backend->first_tray()->handle();
+        for (UINT event : { UINT(WM_LBUTTONDOWN), UINT(WM_LBUTTONUP), UINT(NIN_SELECT), UINT(NIN_KEYSELECT), UINT(NIN_SELECT) })
+            SendMessageW(tray, tray_callback_message, 0, MAKELPARAM(event, 1));
+        backend->quit(0);
+    });
+    int left_clicks = 0;
+    for (auto const& event : delegate.tray_events)
+        left_clicks += event.kind == TrayEventKind::Click && event.button == MouseButton::Left && event.state == ButtonState::Up;
+    EXPECT_EQ(left_clicks, 3);
+}
+
 // Wine has no toast service: the tray's balloon stands in, and its click is the click on the
 // notification, reported on the main thread. Notifications come from any thread and take no
 // thread of their own while they are open.

@@ -14,6 +14,84 @@ constexpr wchar_t const trusted_pem[] = L"-----BEGIN CERTIFICATE-----\nMIIBdGVzd
 constexpr wchar_t const other_pem[] = L"-----BEGIN CERTIFICATE-----\nMIIBdGVzdC1jZXJ0aWZpY2F0ZS10d28=\n-----END CERTIFICATE-----\n";
 constexpr char const stopped_url[] = "http://velka.localhost/detenido.html";
 
+// Runs the messages of the thread until done() holds, for at most the time-out; true when it came
+// to hold. From inside the loop, for what takes the loop's timers.
+bool pump_until(std::function<bool()> const& done, DWORD timeout_milliseconds = 10000)
+{
+    DWORD const start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start >= timeout_milliseconds)
+            return false;
+        MSG message;
+        if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        } else {
+            Sleep(5);
+        }
+    }
+    return true;
+}
+
+// Plays the user at a dialog of the title: presses the first of its buttons that bears one of the
+// texts. Counts the dialogs it answered.
+class DialogUser {
+public:
+    DialogUser(std::wstring title, std::vector<std::wstring> button_texts)
+        : m_title(std::move(title))
+        , m_button_texts(std::move(button_texts))
+        , m_thread([this] { watch(); })
+    {
+    }
+    ~DialogUser()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    int answered() const { return m_answered; }
+    HWND last_owner() const { return m_owner; }
+
+private:
+    void watch()
+    {
+        while (!m_stop) {
+            if (HWND dialog = FindWindowW(L"#32770", m_title.c_str()); dialog && IsWindowVisible(dialog)) {
+                m_owner = GetWindow(dialog, GW_OWNER);
+                m_found = nullptr;
+                EnumChildWindows(dialog, find_button, reinterpret_cast<LPARAM>(this));
+                if (m_found) {
+                    PostMessageW(m_found, BM_CLICK, 0, 0);
+                    ++m_answered;
+                    while (!m_stop && IsWindow(dialog))
+                        Sleep(20);
+                }
+            }
+            Sleep(20);
+        }
+    }
+    static BOOL CALLBACK find_button(HWND child, LPARAM self)
+    {
+        auto* user = reinterpret_cast<DialogUser*>(self);
+        wchar_t text[64] {};
+        GetWindowTextW(child, text, 64);
+        for (auto const& wanted : user->m_button_texts) {
+            if (wanted == text) {
+                user->m_found = child;
+                return FALSE;
+            }
+        }
+        return TRUE;
+    }
+
+    std::wstring m_title;
+    std::vector<std::wstring> m_button_texts;
+    std::atomic<bool> m_stop { false };
+    std::atomic<int> m_answered { 0 };
+    std::atomic<HWND> m_owner { nullptr };
+    HWND m_found { nullptr };
+    std::thread m_thread;
+};
+
 class WebView : public ::testing::Test {
 protected:
     void SetUp() override
@@ -45,7 +123,22 @@ protected:
         m_backend->run(m_delegate);
     }
 
-    void TearDown() override { std::filesystem::remove(m_certificate_file); }
+    // Runs the loop until done() holds, for at most the time-out; true when it came to hold.
+    bool run_loop_until(std::function<bool()> const& done)
+    {
+        bool held = false;
+        in_loop([&] { held = pump_until(done); });
+        return held;
+    }
+
+    void TearDown() override
+    {
+        std::filesystem::remove(m_certificate_file);
+        // Every reference that the host took on the web view's objects is given back with it.
+        m_delegate.web_notifications.clear();
+        m_window.reset();
+        EXPECT_STREQ(fake_webview2_reference_faults(), L"");
+    }
 
     // A page call from the document shown now, and the function that answers it.
     std::function<void(std::string)> call_from_page()
@@ -69,12 +162,14 @@ TEST_F(WebView, GetsItsProfileThePageScriptsForTheTopFrameAndThenItsFirstAddress
     EXPECT_STREQ(fake_webview2_navigated(), L"http://velka.localhost/index.html");
     EXPECT_EQ(m_window->current_url(), "http://velka.localhost/index.html");
     EXPECT_STREQ(fake_webview2_filter(), L"http://velka.localhost/*");
+    EXPECT_TRUE(fake_webview2_call_from_thread());
     // The web view fills the client area.
     RECT client {};
     GetClientRect(static_cast<WindowsWindow&>(*m_window).handle(), &client);
     RECT const bounds = fake_webview2_bounds();
     EXPECT_EQ(bounds.right, client.right);
     EXPECT_EQ(bounds.bottom, client.bottom);
+    EXPECT_TRUE(fake_webview2_visible());
 }
 
 TEST_F(WebView, AnswersAppSchemeRequestsWithTheHandlersStatusHeadersAndBody)
@@ -83,8 +178,9 @@ TEST_F(WebView, AnswersAppSchemeRequestsWithTheHandlersStatusHeadersAndBody)
     wchar_t const* headers = nullptr;
     unsigned char body[256] {};
     unsigned long size = 0;
-    ASSERT_TRUE(fake_webview2_request(L"http://velka.localhost/arranque.js?v=2#x", L"GET", &status, &headers, body,
-        sizeof body, &size));
+    ASSERT_EQ(fake_webview2_request(L"http://velka.localhost/arranque.js?v=2#x", L"GET", &status, &headers, body,
+                  sizeof body, &size),
+        1);
     EXPECT_EQ(status, 200);
     EXPECT_STREQ(headers, L"Content-Type: text/html\r\nX-Method: GET\r\n");
     EXPECT_EQ(std::string(reinterpret_cast<char*>(body), size), "http://velka.localhost/arranque.js?v=2#x");
@@ -131,25 +227,71 @@ TEST_F(WebView, FollowsNavigationsAndRunsScriptsInThePageShownNow)
     m_window->evaluate_script("location.reload()");
     ASSERT_EQ(fake_webview2_executed_count(), 1);
     EXPECT_STREQ(fake_webview2_executed(0), L"location.reload()");
+    EXPECT_EQ(fake_webview2_executed_without_handler(), 0);
 }
 
-TEST_F(WebView, RepliesReachOnlyTheDocumentThatMadeTheCall)
+TEST_F(WebView, RepliesReachTheDocumentThatMadeTheCallForAsLongAsItIsShown)
 {
     in_loop([&] {
-        auto answered_before_navigation = call_from_page();
+        auto answered_at_once = call_from_page();
         auto made_before_navigation = call_from_page();
-        answered_before_navigation("{\"id\":1}");
+        answered_at_once("{\"id\":1}");
+        // A navigation that fails, or turns into a download, leaves the document where it was.
         fake_webview2_start_navigation();
+        fake_webview2_complete_navigation(false);
         made_before_navigation("{\"id\":2}");
-        // Between the start of the navigation and the new document, the old document still calls.
+        // Between the start of a navigation and the new document, the old document still calls
+        // and is still there to be answered.
         auto made_while_leaving = call_from_page();
-        fake_webview2_load_content();
+        fake_webview2_start_navigation();
+        auto made_after_start = call_from_page();
         made_while_leaving("{\"id\":3}");
-        call_from_page()("{\"id\":4}");
+        fake_webview2_load_content();
+        made_after_start("{\"id\":4}");
+        fake_webview2_complete_navigation(true);
+        call_from_page()("{\"id\":5}");
     });
-    ASSERT_EQ(fake_webview2_posted_count(), 2);
+    ASSERT_EQ(fake_webview2_posted_count(), 4);
     EXPECT_STREQ(fake_webview2_posted(0), L"{\"id\":1}");
-    EXPECT_STREQ(fake_webview2_posted(1), L"{\"id\":4}");
+    EXPECT_STREQ(fake_webview2_posted(1), L"{\"id\":2}");
+    EXPECT_STREQ(fake_webview2_posted(2), L"{\"id\":3}");
+    EXPECT_STREQ(fake_webview2_posted(3), L"{\"id\":5}");
+}
+
+TEST_F(WebView, MessagesFromFramesAndMessagesThatAreNoTextsAreNotTheTransports)
+{
+    in_loop([&] {
+        fake_webview2_post_from_frame(L"https://chat.example/app/", L"k3y1 https://chat.example\n{}");
+        fake_webview2_post_json(L"https://chat.example/app/", L"{\"cmd\":\"x\"}");
+    });
+    EXPECT_TRUE(m_delegate.page_messages.empty());
+}
+
+TEST_F(WebView, TheWebViewTakesTheKeyboardFocusOnceItIsThereAndOnEveryActivation)
+{
+    // The window was shown and focused before the controller came.
+    EXPECT_GE(fake_webview2_focus_moves(), 1);
+    HWND const window = static_cast<WindowsWindow&>(*m_window).handle();
+    HWND const other = CreateWindowExW(0, L"STATIC", L"otra", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr,
+        nullptr, nullptr);
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(run_loop_until([&] {
+        SetForegroundWindow(other);
+        return GetForegroundWindow() == other;
+    }));
+    int const before = fake_webview2_focus_moves();
+    EXPECT_TRUE(run_loop_until([&] {
+        (void)m_window->set_focus();
+        return GetForegroundWindow() == window && fake_webview2_focus_moves() > before;
+    }));
+    DestroyWindow(other);
+}
+
+TEST_F(WebView, TellsTheWebViewWhenItsWindowMoves)
+{
+    int const before = fake_webview2_position_notices();
+    in_loop([&] { ASSERT_TRUE(m_window->set_outer_position({ 40, 60 })); });
+    EXPECT_GT(fake_webview2_position_notices(), before);
 }
 
 TEST_F(WebView, APageProcessThatEndsBringsTheStartPageBackAndTheStoppedPageAtTheThirdEndInAMinute)
@@ -300,6 +442,122 @@ TEST_F(WebView, LetsTheWebViewGoWithItsWindow)
     EXPECT_TRUE(fake_webview2_closed());
 }
 
+// A runtime that fails to create the web view: the creation is tried again from a new
+// environment, a few times, unless the runtime says that it is futile; then the user chooses.
+TEST(FailedCreation, IsTriedAgainAndThenTheUserChooses)
+{
+    struct Case {
+        char const* name;
+        int environment_failures;
+        int controller_failures;
+        HRESULT result;
+        // The buttons that the user presses at the dialog, if one comes; none when none should.
+        std::vector<std::wstring> buttons;
+        bool shown;
+    };
+    Case const cases[] = {
+        { "one failed controller", 0, 1, E_FAIL, {}, true },
+        { "environments refused twice", 2, 0, E_ACCESSDENIED, {}, true },
+        { "futile to retry, the user retries", 0, 1, HRESULT_FROM_WIN32(ERROR_INVALID_STATE), { L"Reintentar", L"&Retry" }, true },
+        { "failing on and on, the user quits", 0, 50, E_FAIL, { L"Salir", L"Cancel" }, false },
+    };
+    for (auto const& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto backend = WindowsBackend::create("velka-test", fake_web_view()).value();
+        RecordingDelegate delegate;
+        std::unique_ptr<Window> window;
+        int const environments = fake_webview2_environments();
+        fake_webview2_fail_environments(test.environment_failures, test.result);
+        fake_webview2_fail_controllers(test.controller_failures, test.result);
+        auto user = std::make_unique<DialogUser>(L"VELKA", test.buttons);
+        bool settled = false;
+        run_loop(*backend, delegate, [&] {
+            window = backend->create_window(main_window_attributes(), app_scheme_setup()).value();
+            settled = pump_until([&] {
+                bool const closed = !delegate.window_events.empty() && delegate.window_events.back() == "principal: destroyed";
+                return closed || std::wstring(fake_webview2_navigated()) == L"http://velka.localhost/index.html";
+            });
+            backend->quit(0);
+        });
+        int const answered = user->answered();
+        user.reset();
+        fake_webview2_fail_controllers(0, S_OK);
+        EXPECT_TRUE(settled);
+        EXPECT_EQ(answered, test.buttons.empty() ? 0 : 1);
+        EXPECT_EQ(std::wstring(fake_webview2_navigated()) == L"http://velka.localhost/index.html", test.shown);
+        if (test.shown)
+            EXPECT_EQ(window->current_url(), "http://velka.localhost/index.html");
+        else
+            EXPECT_GE(fake_webview2_environments(), environments + 4);
+        window.reset();
+    }
+}
+
+// Interfaces that the runtime may lack: the web view works without them, and uses them where
+// they are.
+TEST(RuntimeVersion, WithoutTheNewerInterfacesTheWebViewStillServesTheAppOriginToTheMainFrame)
+{
+    struct Case {
+        int newest;
+        unsigned filter_kinds;
+        int frame_request;
+        int worker_request;
+    };
+    Case const cases[] = {
+        { 24, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL, 1, 1 },
+        { 21, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_NONE, -1, -1 },
+        { 1, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_NONE, -1, -1 },
+    };
+    for (auto const& test : cases) {
+        SCOPED_TRACE(test.newest);
+        fake_webview2_set_version(test.newest);
+        auto backend = WindowsBackend::create("velka-test", fake_web_view()).value();
+        RecordingDelegate delegate;
+        std::unique_ptr<Window> window;
+        run_loop(*backend, delegate, [&] {
+            window = backend->create_window(main_window_attributes(), app_scheme_setup()).value();
+            backend->quit(0);
+        });
+        EXPECT_STREQ(fake_webview2_navigated(), L"http://velka.localhost/index.html");
+        EXPECT_EQ(fake_webview2_filter_kinds(), test.filter_kinds);
+        int status = 0;
+        EXPECT_EQ(fake_webview2_request(L"http://velka.localhost/index.html", L"GET", &status, nullptr, nullptr, 0, nullptr), 1);
+        EXPECT_EQ(fake_webview2_request_from(FAKE_WEBVIEW2_FROM_FRAME, L"http://velka.localhost/arranque.css"), test.frame_request);
+        EXPECT_EQ(fake_webview2_request_from(FAKE_WEBVIEW2_FROM_SERVICE_WORKER, L"http://velka.localhost/sw.js"), test.worker_request);
+        // Other origins are never the program's.
+        EXPECT_EQ(fake_webview2_request_from(FAKE_WEBVIEW2_FROM_FRAME, L"http://velka.localhost.example/"), -1);
+        window.reset();
+        EXPECT_STREQ(fake_webview2_reference_faults(), L"");
+    }
+    fake_webview2_set_version(24);
+}
+
+// In dark mode the window and the web view show the boot page's dark background until it paints.
+TEST(DarkMode, TheWindowAndTheWebViewStartDark)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize", 0,
+                  nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
+    DWORD const dark = 0;
+    RegSetValueExW(key, L"AppsUseLightTheme", 0, REG_DWORD, reinterpret_cast<BYTE const*>(&dark), sizeof dark);
+    // A class of its own: the brush is the class's, chosen when it is registered.
+    auto backend = WindowsBackend::create("velka-dark-test", fake_web_view()).value();
+    RecordingDelegate delegate;
+    std::unique_ptr<Window> window;
+    run_loop(*backend, delegate, [&] {
+        window = backend->create_window(main_window_attributes(), app_scheme_setup()).value();
+        backend->quit(0);
+    });
+    RegDeleteValueW(key, L"AppsUseLightTheme");
+    RegCloseKey(key);
+    LOGBRUSH brush {};
+    auto* background = reinterpret_cast<HBRUSH>(GetClassLongPtrW(static_cast<WindowsWindow&>(*window).handle(), GCLP_HBRBACKGROUND));
+    ASSERT_TRUE(GetObjectW(background, sizeof brush, &brush));
+    EXPECT_EQ(brush.lbColor, RGB(0x0B, 0x0B, 0x0B));
+    EXPECT_EQ(fake_webview2_background(), 0xFF0B0B0Bu);
+}
+
 TEST(MissingRuntime, ShowsTheDialogAndFailsTheWindow)
 {
     auto backend = WindowsBackend::create("velka-test", fake_web_view()).value();
@@ -310,6 +568,8 @@ TEST(MissingRuntime, ShowsTheDialogAndFailsTheWindow)
         for (int attempt = 0; attempt < 200 && !seen; ++attempt) {
             if (HWND dialog = FindWindowW(nullptr, L"Error")) {
                 seen = true;
+                // Its own taskbar button: no hidden window owns it.
+                EXPECT_EQ(GetWindow(dialog, GW_OWNER), nullptr);
                 PostMessageW(dialog, WM_USER + 102 /* TDM_CLICK_BUTTON */, IDOK, 0);
                 PostMessageW(dialog, WM_COMMAND, IDOK, 0);
             }

@@ -2,6 +2,8 @@
 #include "platform/accelerator.h"
 #include "platform/backend/window_placement.h"
 
+#include <WebView2.h>
+
 #include <thread>
 
 namespace velka::platform::windows_backend {
@@ -147,6 +149,8 @@ TEST(WindowsBackend, MenuBarShowsShortcutsGreysFullScreenAndTakesItsKeysFromTheW
     run_loop(*backend, delegate, [&] {
         ASSERT_TRUE(backend->set_app_menu(program_menu()));
         window = backend->create_window(main_window_attributes(), app_scheme_setup()).value();
+        // The web view's controller comes through the loop.
+        fake_webview2_settle();
         HMENU bar = GetMenu(static_cast<WindowsWindow&>(*window).handle());
         ASSERT_NE(bar, nullptr);
         EXPECT_EQ(item_text(bar, 1), L"Edición");
@@ -163,6 +167,11 @@ TEST(WindowsBackend, MenuBarShowsShortcutsGreysFullScreenAndTakesItsKeysFromTheW
         hold_control(true);
         EXPECT_TRUE(fake_webview2_key_down('N'));
         EXPECT_TRUE(fake_webview2_key_down('R'));
+        // Holding the key repeats its key-down: the command runs once, the repeats reach the
+        // page no more than the first; the key's release is no command.
+        EXPECT_TRUE(fake_webview2_key(COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, 'R', 1));
+        EXPECT_TRUE(fake_webview2_key(COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, 'R', 1));
+        EXPECT_FALSE(fake_webview2_key(COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP, 'R', 0));
         // The edit keys stay with the page, which does the editing itself.
         EXPECT_FALSE(fake_webview2_key_down('C'));
         hold_control(false);
