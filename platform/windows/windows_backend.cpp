@@ -1,6 +1,7 @@
 #include "platform/windows/windows_backend.h"
 #include "platform/backend/icon_conversion.h"
 #include "platform/windows/system_error.h"
+#include "platform/windows/taskbar_badge.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/windows_instance_channel.h"
 #include "platform/windows/windows_notifications.h"
@@ -86,6 +87,8 @@ WindowsBackend::~WindowsBackend()
 {
     m_trays.clear();
     m_notifications.reset();
+    // Its taskbar list is a COM object of this thread's apartment.
+    m_taskbar_badge.reset();
     if (m_instance_channel)
         m_instance_channel->release();
     if (m_accelerators)

@@ -29,6 +29,9 @@
 //   program (NotificationReceived), those of other origins dropped, and the engine's permission
 //   to notify for those origins only (PermissionRequested);
 // - the single-instance channel (named mutex, message window, WM_COPYDATA);
+// - the program's badge as the overlay icon of its windows' taskbar buttons (ITaskbarList3,
+//   once "TaskbarButtonCreated" has come), drawn by the backend, and a flashing button for a
+//   window in the background that asks for attention (FlashWindowEx);
 // - desktop notifications as WinRT toasts (Windows.UI.Notifications) attributed to the
 //   notification's identity, with the sound table's audio and the actions as buttons, watched
 //   from the main loop; where the system has no toast service, balloons of the tray icon
@@ -59,6 +62,8 @@
 
 namespace velka::platform::windows_backend {
 
+class TaskbarBadge;
+class TaskbarOverlay;
 class WindowsNotifications;
 class WindowsInstanceChannel;
 class WindowsTray;
@@ -67,6 +72,9 @@ class WindowsWindow;
 // Where the backend finds the WebView2 loader; tests put a fake one in its place.
 struct WindowsBackendOptions {
     std::wstring webview_loader { L"WebView2Loader.dll" };
+    // The taskbar's overlays; none is the shell's own. Tests put a recorder in its place, as no
+    // taskbar here shows overlays.
+    std::shared_ptr<TaskbarOverlay> taskbar_overlay;
 };
 
 class WindowsBackend final : public Backend {
@@ -95,6 +103,13 @@ public:
     Result<> start_installer(std::string const& file, std::string const& parameters) override;
     DesktopNotifications* notifications() override;
     InstanceChannel* instance_channel() override;
+    // Defined with the badge, taskbar_badge.cpp, as are the two below.
+    AppBadge* app_badge() override;
+
+    // What a window's procedure hands over of the shell's "TaskbarButtonCreated": true when the
+    // message was that.
+    bool taskbar_message(HWND, UINT message);
+    void forget_taskbar_button(HWND);
 
     HINSTANCE module() const { return m_module; }
     BackendDelegate* delegate() const { return m_delegate; }
@@ -146,6 +161,8 @@ private:
     std::mutex m_notifications_lock;
     std::unique_ptr<WindowsNotifications> m_notifications;
     std::unique_ptr<WindowsInstanceChannel> m_instance_channel;
+    UINT m_taskbar_button_created { RegisterWindowMessageW(L"TaskbarButtonCreated") };
+    std::unique_ptr<TaskbarBadge> m_taskbar_badge;
 };
 
 }
