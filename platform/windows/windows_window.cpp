@@ -120,6 +120,7 @@ Result<std::unique_ptr<WindowsWindow>> WindowsWindow::create(WindowsBackend& bac
 WindowsWindow::~WindowsWindow()
 {
     m_backend.forget_window(this);
+    m_backend.forget_taskbar_button(m_window);
     if (m_web_view)
         m_web_view->close();
     if (!m_destroyed && m_window) {
