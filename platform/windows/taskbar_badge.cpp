@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
 namespace velka::platform::windows_backend {
 
@@ -54,46 +55,47 @@ double disc_coverage(int x, int y, double centre, double radius)
     return std::clamp(radius - distance + 0.5, 0.0, 1.0);
 }
 
+struct DeleteGdiObject {
+    void operator()(void* object) const { DeleteObject(object); }
+};
+using GdiObject = std::unique_ptr<void, DeleteGdiObject>;
+
+// A square of 32-bit pixels, top row first, that the program writes directly.
+HBITMAP square_bitmap(int size, void** bits)
+{
+    BITMAPINFO info {};
+    info.bmiHeader = { .biSize = sizeof(BITMAPINFOHEADER), .biWidth = size, .biHeight = -size, .biPlanes = 1, .biBitCount = 32,
+        .biCompression = BI_RGB };
+    return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, bits, nullptr, 0);
+}
+
 // The label's coverage per pixel: drawn white on black by GDI, whose text has no alpha of its own.
 std::vector<double> label_coverage(std::wstring const& label, int size)
 {
     std::vector<double> coverage(static_cast<std::size_t>(size) * size, 0.0);
     if (label.empty())
         return coverage;
-    BITMAPINFO info {};
-    info.bmiHeader = { .biSize = sizeof(BITMAPINFOHEADER), .biWidth = size, .biHeight = -size, .biPlanes = 1, .biBitCount = 32,
-        .biCompression = BI_RGB };
     void* bits = nullptr;
-    HDC screen = GetDC(nullptr);
-    HDC context = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    ReleaseDC(nullptr, screen);
-    if (!context || !bitmap) {
-        if (bitmap)
-            DeleteObject(bitmap);
-        if (context)
-            DeleteDC(context);
+    std::unique_ptr<HDC__, decltype(&DeleteDC)> context(CreateCompatibleDC(nullptr), DeleteDC);
+    GdiObject bitmap(square_bitmap(size, &bits));
+    if (!context || !bitmap)
         return coverage;
-    }
-    HGDIOBJ old_bitmap = SelectObject(context, bitmap);
+    HGDIOBJ old_bitmap = SelectObject(context.get(), bitmap.get());
     // Two characters ("9+") must fit the disc: the font shrinks for them.
     int const height = label.size() > 1 ? size * 9 / 16 : size * 12 / 16;
-    HFONT font = CreateFontW(-height, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-        ANTIALIASED_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Segoe UI");
-    HGDIOBJ old_font = SelectObject(context, font);
-    SetBkMode(context, TRANSPARENT);
-    SetTextColor(context, RGB(255, 255, 255));
+    GdiObject font(CreateFontW(-height, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+        CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Segoe UI"));
+    HGDIOBJ old_font = SelectObject(context.get(), font.get());
+    SetBkMode(context.get(), TRANSPARENT);
+    SetTextColor(context.get(), RGB(255, 255, 255));
     RECT area { 0, 0, size, size };
-    DrawTextW(context, label.c_str(), static_cast<int>(label.size()), &area, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    DrawTextW(context.get(), label.c_str(), static_cast<int>(label.size()), &area, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     GdiFlush();
     auto const* pixels = static_cast<std::uint8_t const*>(bits);
     for (std::size_t i = 0; i < coverage.size(); ++i)
         coverage[i] = pixels[i * 4 + 1] / 255.0;
-    SelectObject(context, old_font);
-    DeleteObject(font);
-    SelectObject(context, old_bitmap);
-    DeleteObject(bitmap);
-    DeleteDC(context);
+    SelectObject(context.get(), old_font);
+    SelectObject(context.get(), old_bitmap);
     return coverage;
 }
 
@@ -114,20 +116,12 @@ HICON draw_badge_icon(Badge const& badge)
     double const radius = badge.kind == Badge::Kind::Flag ? size * 0.3 : size / 2.0 - 0.5;
     auto const text = label_coverage(widen(badge_label(badge)), size);
 
-    BITMAPINFO info {};
-    info.bmiHeader = { .biSize = sizeof(BITMAPINFOHEADER), .biWidth = size, .biHeight = -size, .biPlanes = 1, .biBitCount = 32,
-        .biCompression = BI_RGB };
     void* bits = nullptr;
-    HBITMAP colour = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    GdiObject colour(square_bitmap(size, &bits));
     // The alpha channel decides; the mask only has to be there.
-    HBITMAP mask = CreateBitmap(size, size, 1, 1, nullptr);
-    if (!colour || !mask) {
-        if (colour)
-            DeleteObject(colour);
-        if (mask)
-            DeleteObject(mask);
+    GdiObject mask(CreateBitmap(size, size, 1, 1, nullptr));
+    if (!colour || !mask)
         return nullptr;
-    }
     auto* pixels = static_cast<std::uint8_t*>(bits);
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
@@ -144,11 +138,10 @@ HICON draw_badge_icon(Badge const& badge)
             pixels[index * 4 + 3] = static_cast<std::uint8_t>(std::lround(alpha * 255.0));
         }
     }
-    ICONINFO icon_info { .fIcon = TRUE, .xHotspot = 0, .yHotspot = 0, .hbmMask = mask, .hbmColor = colour };
-    HICON icon = CreateIconIndirect(&icon_info);
-    DeleteObject(colour);
-    DeleteObject(mask);
-    return icon;
+    ICONINFO icon_info { .fIcon = TRUE, .xHotspot = 0, .yHotspot = 0, .hbmMask = static_cast<HBITMAP>(mask.get()),
+        .hbmColor = static_cast<HBITMAP>(colour.get()) };
+    // The icon takes copies of both bitmaps.
+    return CreateIconIndirect(&icon_info);
 }
 
 TaskbarBadge::TaskbarBadge(std::shared_ptr<TaskbarOverlay> overlay)
