@@ -35,7 +35,8 @@
 // - desktop notifications as WinRT toasts (Windows.UI.Notifications) attributed to the
 //   notification's identity, with the sound table's audio and the actions as buttons, watched
 //   from the main loop; where the system has no toast service, balloons of the tray icon
-//   (NIF_INFO), a click on one being the "default" action;
+//   (NIF_INFO), a click on one being the "default" action; the program as its toasts' COM
+//   activator (a click on a toast it no longer watches brings its windows forward);
 // - monitors (EnumDisplayMonitors), known folders, the default icon from the icon group,
 //   opening addresses (ShellExecuteExW), starting installers (ShellExecuteW), the durable file
 //   write and the bounded read, the process's path and command line, threads with a chosen
@@ -64,6 +65,7 @@ namespace velka::platform::windows_backend {
 
 class TaskbarBadge;
 class TaskbarOverlay;
+class ToastActivator;
 class WindowsNotifications;
 class WindowsInstanceChannel;
 class WindowsTray;
@@ -75,6 +77,9 @@ struct WindowsBackendOptions {
     // The taskbar's overlays; none is the shell's own. Tests put a recorder in its place, as no
     // taskbar here shows overlays.
     std::shared_ptr<TaskbarOverlay> taskbar_overlay;
+    // The class to register as the program's toast activator (toast_activator.h); none registers
+    // nothing.
+    std::optional<GUID> toast_activator;
 };
 
 class WindowsBackend final : public Backend {
@@ -135,6 +140,8 @@ private:
     void run_posted_work();
     bool translate_accelerator(MSG&);
     WindowsWindow* window_of(HWND) const;
+    // Defined with the activator, toast_activator.cpp.
+    void register_toast_activator(GUID const& clsid);
 
     HINSTANCE m_module;
     WindowsBackendOptions m_options;
@@ -163,6 +170,7 @@ private:
     std::unique_ptr<WindowsInstanceChannel> m_instance_channel;
     UINT m_taskbar_button_created { RegisterWindowMessageW(L"TaskbarButtonCreated") };
     std::unique_ptr<TaskbarBadge> m_taskbar_badge;
+    std::unique_ptr<ToastActivator> m_toast_activator;
 };
 
 }
