@@ -279,6 +279,6 @@ def build_msi_with_version(output, version):
     """The package once more from its own files and source, at another version."""
     subprocess.run(["wixl", "-a", "x64", "-o", str(output), "-D", f"ProductName={PRODUCT}", "-D", f"Version={version}",
                     "-D", f"Maker={ENV['VELKA_MAKER']}", "-D", f"AppId={APP_ID}",
-                    "-D", f"UpgradeCode={msi_property('UpgradeCode').strip('{}')}", "-D", "ProgramDir=.",
-                    "-D", "LicensesDir=licenses", "-D", "IconName=icon.ico", "-D", "Win64=yes",
+                    "-D", f"UpgradeCode={msi_property('UpgradeCode').strip('{}')}", "-D", f"ToastActivator={TOAST_ACTIVATOR}",
+                    "-D", "ProgramDir=.", "-D", "LicensesDir=licenses", "-D", "IconName=icon.ico", "-D", "Win64=yes",
                     ENV["VELKA_WXS"], "licenses.wxs"], cwd=ENV["VELKA_MSI_FILES"], check=True, capture_output=True)

@@ -18,6 +18,7 @@ import pathlib
 import shutil
 import sys
 import tempfile
+import uuid
 
 import pytest
 
@@ -485,3 +486,17 @@ def test_the_service_page_may_set_the_badge_and_the_boot_page_may_not(wine, prog
     program.control_line("source", boot)
     assert program.page_call(boot, 2, badge) == {
         "id": 2, "ok": False, "text": "Command plugin:badge|set_badge not allowed by ACL"}
+
+
+def test_a_click_on_a_toast_after_the_program_has_ended_starts_it(wine, program):
+    activator = "{%s}" % str(uuid.uuid5(uuid.NAMESPACE_URL, APP_ID + ".toast-activator")).upper()
+    # As the installers register it, in the machine's classes: Wine's COM reads no others (see
+    # test_installers.py).
+    wine.registry_set(f"HKLM\\Software\\Classes\\CLSID\\{activator}\\LocalServer32",
+                      '"%s"' % wine_session.windows_path(program.exe))
+    # The helper plays the notification centre; COM starts the program from it, with its environment.
+    click = wine.start(ENV["VELKA_TOAST_CLICK"], activator, env=program.env)
+    harness.find_window(wine.display, "^%s$" % PRODUCT, WAIT_SECONDS)
+    program.wait_for_entry(lambda entry: entry["kind"] == "navigate", "the first navigation")
+    # The started program registered its activator, which took the click.
+    assert click.wait(timeout=WAIT_SECONDS) == 0
