@@ -16,6 +16,10 @@ function(velka_windows_installers name)
   # of every version of one program replaces the one before it; another identifier is another program.
   string(UUID upgrade_code NAMESPACE 6ba7b811-9dad-11d1-80b4-00c04fd430c8
     NAME "${VELKA_APP_ID}" TYPE SHA1 UPPER)
+  # The class of the program's toast activator, computed by the program the same way
+  # (platform/windows/toast_activator.h): the shortcut names it, and the program is its local server.
+  string(UUID toast_activator NAMESPACE 6ba7b811-9dad-11d1-80b4-00c04fd430c8
+    NAME "${VELKA_APP_ID}.toast-activator" TYPE SHA1 UPPER)
   set(base "${ARG_OUTPUT_DIR}/${VELKA_PRODUCT_NAME}-${VELKA_VERSION}")
   set(setup "${base}-setup.exe")
   set(package "${base}.msi")
@@ -28,7 +32,7 @@ function(velka_windows_installers name)
     COMMAND ${CMAKE_COMMAND} -E make_directory ${ARG_OUTPUT_DIR}
     COMMAND ${VELKA_MAKENSIS} -V2 -NOCD
       "-DPRODUCT_NAME=${VELKA_PRODUCT_NAME}" "-DVERSION=${VELKA_VERSION}" "-DAPP_ID=${VELKA_APP_ID}"
-      "-DMAKER=${VELKA_MAKER}" "-DCOPYRIGHT=${VELKA_COPYRIGHT}"
+      "-DMAKER=${VELKA_MAKER}" "-DCOPYRIGHT=${VELKA_COPYRIGHT}" "-DTOAST_ACTIVATOR={${toast_activator}}"
       "-DPROGRAM_DIR=$<TARGET_FILE_DIR:${ARG_NSIS_PROGRAM}>" "-DLICENSES_DIR=${licenses}"
       "-DICON=${icon}" "-DOUTFILE=${setup}" ${velka_windows_packaging_dir}/velka.nsi
     DEPENDS ${ARG_NSIS_PROGRAM} ${velka_windows_packaging_dir}/velka.nsi ${icon} ${license_files}
@@ -51,13 +55,15 @@ function(velka_windows_installers name)
       ${VELKA_WIXL_HEAT}
     COMMAND ${VELKA_WIXL} -a x64 -o ${package}
       -D "ProductName=${VELKA_PRODUCT_NAME}" -D "Version=${VELKA_VERSION}" -D "Maker=${VELKA_MAKER}"
-      -D "AppId=${VELKA_APP_ID}" -D "UpgradeCode=${upgrade_code}"
+      -D "AppId=${VELKA_APP_ID}" -D "UpgradeCode=${upgrade_code}" -D "ToastActivator={${toast_activator}}"
       -D ProgramDir=. -D LicensesDir=licenses -D IconName=icon.ico -D Win64=yes
       ${velka_windows_packaging_dir}/velka.wxs licenses.wxs
-    # The shortcut's AppUserModelID (System.AppUserModel.ID), a table that wixl does not write.
+    # The shortcut's AppUserModelID (System.AppUserModel.ID) and toast activator
+    # (System.AppUserModel.ToastActivatorCLSID), a table that wixl does not write.
     COMMAND ${VELKA_MSIBUILD} ${package}
       -q "CREATE TABLE `MsiShortcutProperty` (`MsiShortcutProperty` CHAR(72) NOT NULL, `Shortcut_` CHAR(72) NOT NULL, `PropertyKey` CHAR(0) NOT NULL, `PropVariantValue` CHAR(0) NOT NULL PRIMARY KEY `MsiShortcutProperty`)"
       -q "INSERT INTO `MsiShortcutProperty` (`MsiShortcutProperty`, `Shortcut_`, `PropertyKey`, `PropVariantValue`) VALUES ('AppUserModelId', 'ProgramShortcut', '{9F4C2855-9F79-4B39-A8D0-E1D42DE1D5F3}, 5', '${VELKA_APP_ID}')"
+      -q "INSERT INTO `MsiShortcutProperty` (`MsiShortcutProperty`, `Shortcut_`, `PropertyKey`, `PropVariantValue`) VALUES ('ToastActivator', 'ProgramShortcut', '{9F4C2855-9F79-4B39-A8D0-E1D42DE1D5F3}, 26', '{${toast_activator}}')"
     DEPENDS ${ARG_MSI_PROGRAM} ${velka_windows_packaging_dir}/velka.wxs ${icon} ${license_files}
     WORKING_DIRECTORY ${stage}
     COMMENT "Building the MSI package ${package}"

@@ -7,6 +7,7 @@
 #include "platform/bridge_channel.h"
 #include "platform/call_arguments.h"
 #include "platform/script_text.h"
+#include "shell/activation.h"
 
 #include <nlohmann/json.hpp>
 
@@ -105,7 +106,10 @@ static Result<> notify(State const& state, App& app, Call const& call)
         .desktop_entry = notification_identity(service->executable_folder(), app.context().app_id),
         .sound = record.sound,
     };
-    service->show(std::move(notification), [state, app, given = std::move(record.given)](std::string const& action_id) {
+    service->show(std::move(notification), [state, app, given = std::move(record.given)](std::string const& action_id) mutable {
+        // The window comes back first, so that the page that hears of the click is in front.
+        if (action_id == "default")
+            shell::activate_main_window(app);
         deliver_action(app, *state, action_id, given);
     });
     call.resolve_json("null");
@@ -127,8 +131,11 @@ static bool show_web_notification(App const& app, platform::WebNotification cons
         .desktop_entry = notification_identity(service->executable_folder(), app.context().app_id),
         .sound = std::nullopt,
     };
-    service->show(std::move(notification), [click = shown.click](std::string const& action_id) {
-        if (action_id == "default" && click)
+    service->show(std::move(notification), [app = App(app), click = shown.click](std::string const& action_id) mutable {
+        if (action_id != "default")
+            return;
+        shell::activate_main_window(app);
+        if (click)
             click();
     });
     return true;

@@ -2,6 +2,7 @@
 #include "config/build_settings.h"
 #include "main/application_context.h"
 #include "main/invocation_key.h"
+#include "facilities/badge_facility.h"
 #include "facilities/notification_facility.h"
 #include "facilities/opener_facility.h"
 #include "facilities/process_facility.h"
@@ -72,6 +73,7 @@ static void register_facilities(platform::Builder& builder)
     builder.add_facility(facilities::process_facility());
     if (!std::string_view(build::update_pubkey).empty())
         builder.add_facility(update::updater_facility(build::update_pubkey));
+    builder.add_facility(facilities::badge_facility());
 #ifdef VELKA_TEST_HOOKS
     // Test builds only: VELKA_TEST_PAGE_SCRIPT is injected into every page like a facility's
     // script, so that the end-to-end tests can look at the pages from inside.

@@ -77,6 +77,8 @@ public:
     // Services that a session may lack; null when it does.
     DesktopNotifications* notifications() const;
     InstanceChannel* instance_channel() const;
+    // Main thread.
+    AppBadge* app_badge() const;
 
     // Runs the event loop with the program's run-event handler; returns the exit code after the
     // exit event and the clean-up. A start that fails (a configured window or the set-up step)

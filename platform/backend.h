@@ -20,6 +20,7 @@
 
 namespace velka::platform {
 
+class AppBadge;
 class DesktopNotifications;
 class InstanceChannel;
 
@@ -137,6 +138,8 @@ public:
     // Services that a session may lack; null when it does.
     virtual DesktopNotifications* notifications() { return nullptr; }
     virtual InstanceChannel* instance_channel() { return nullptr; }
+    // Main thread; null where the desktop shows no badge.
+    virtual AppBadge* app_badge() { return nullptr; }
 };
 
 }

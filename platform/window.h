@@ -31,6 +31,10 @@ public:
     virtual Result<> set_fullscreen(bool fullscreen) = 0;
     virtual Result<> set_outer_position(PhysicalPosition) = 0;
     virtual Result<> set_inner_size(PhysicalSize) = 0;
+    // Asks the desktop to draw the user's eye to a window that is not the active one (an
+    // urgency hint, a flashing taskbar button) until the user activates it; an active window is
+    // left as it is. Nothing where the system has no such sign.
+    virtual void request_attention() {}
 
     virtual Result<bool> is_maximized() const = 0;
     virtual Result<bool> is_minimized() const = 0;

@@ -1,8 +1,9 @@
 ; The per-user setup program of VELKA: installs into %LOCALAPPDATA%\Programs\<product>, with a
 ; Start-menu shortcut that carries the application identifier as its AppUserModelID (Windows
-; attributes the program's toasts to it) and the entry of "Apps and features".
+; attributes the program's toasts to it) and the program's toast activator (the program is the
+; activator's local server), and the entry of "Apps and features".
 ;
-; makensis -DPRODUCT_NAME=… -DVERSION=… -DAPP_ID=… -DMAKER=… -DCOPYRIGHT=… -DPROGRAM_DIR=<folder of
+; makensis -DPRODUCT_NAME=… -DVERSION=… -DAPP_ID=… -DMAKER=… -DCOPYRIGHT=… -DTOAST_ACTIVATOR={…} -DPROGRAM_DIR=<folder of
 ;   velka.exe and WebView2Loader.dll> -DLICENSES_DIR=… -DICON=… -DOUTFILE=… velka.nsi
 ;
 ; Its command line, besides NSIS's own /S (silent) and /D=<folder>, is the one the program's
@@ -25,6 +26,7 @@ SetCompressor /SOLID lzma
 !define UNINSTALLER "uninstall.exe"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${APP_ID}"
 !define SHORTCUT "$SMPROGRAMS\${PRODUCT_NAME}.lnk"
+!define ACTIVATOR_KEY "Software\Classes\CLSID\${TOAST_ACTIVATOR}"
 ; The WebView2 runtime's client id, under which it records its version ("pv") when installed.
 !define WEBVIEW2_CLIENT "Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
 !define WEBVIEW2_DOWNLOAD "https://developer.microsoft.com/microsoft-edge/webview2/"
@@ -143,8 +145,10 @@ Function WaitForProgramExit
 FunctionEnd
 
 ; Writes the application identifier into the shortcut's property store as System.AppUserModel.ID
-; ({9F4C2855-9F79-4B39-A8D0-E1D42DE1D5F3}, 5), through IShellLinkW, IPersistFile and IPropertyStore.
-Function SetShortcutAppUserModelId
+; ({9F4C2855-9F79-4B39-A8D0-E1D42DE1D5F3}, 5) and the program's toast activator as
+; System.AppUserModel.ToastActivatorCLSID (the same set, 26), through IShellLinkW, IPersistFile and
+; IPropertyStore.
+Function SetShortcutProperties
   System::Call 'ole32::CoCreateInstance(g "{00021401-0000-0000-C000-000000000046}", p 0, i 1, g "{000214F9-0000-0000-C000-000000000046}", *p .r1) i .r0'
   ${If} $0 <> 0
     Return
@@ -155,11 +159,18 @@ Function SetShortcutAppUserModelId
     ${If} $0 = 0
       System::Call '$1->0(g "{886D8EEB-8CF2-4446-8D02-CDBA1DBDCF99}", *p .r3) i .r0' ; IPropertyStore
       ${If} $0 = 0
-        ; PROPERTYKEY, then a PROPVARIANT of type VT_LPWSTR (31) pointing at the identifier.
+        ; Each PROPERTYKEY, then a PROPVARIANT: VT_LPWSTR (31) pointing at the identifier, VT_CLSID
+        ; (72) pointing at the class.
         System::Call '*(g "{9F4C2855-9F79-4B39-A8D0-E1D42DE1D5F3}", i 5) p .r4'
         System::Call '*(&w${NSIS_MAX_STRLEN} "${APP_ID}") p .r6'
         System::Call '*(&i2 31, &i2 0, &i2 0, &i2 0, p r6, p 0) p .r5'
+        System::Call '*(g "{9F4C2855-9F79-4B39-A8D0-E1D42DE1D5F3}", i 26) p .r7'
+        System::Call '*(g "${TOAST_ACTIVATOR}") p .r9'
+        System::Call '*(&i2 72, &i2 0, &i2 0, &i2 0, p r9, p 0) p .r8'
         System::Call '$3->6(p r4, p r5) i .r0' ; SetValue
+        ${If} $0 = 0
+          System::Call '$3->6(p r7, p r8) i .r0' ; SetValue
+        ${EndIf}
         ${If} $0 = 0
           System::Call '$3->7() i .r0' ; Commit
           System::Call '$2->6(p 0, i 1) i .r0' ; Save
@@ -167,6 +178,9 @@ Function SetShortcutAppUserModelId
         System::Free $4
         System::Free $5
         System::Free $6
+        System::Free $7
+        System::Free $8
+        System::Free $9
         System::Call '$3->2()'
       ${EndIf}
     ${EndIf}
@@ -200,7 +214,9 @@ Section
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
 
   CreateShortCut "${SHORTCUT}" "$INSTDIR\${PROGRAM_EXE}" "" "$INSTDIR\${PROGRAM_EXE}" 0
-  Call SetShortcutAppUserModelId
+  Call SetShortcutProperties
+  ; A toast clicked after the program has ended starts it, as the activator's local server.
+  WriteRegStr HKCU "${ACTIVATOR_KEY}\LocalServer32" "" '"$INSTDIR\${PROGRAM_EXE}"'
 
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT_NAME}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -249,4 +265,5 @@ Section Uninstall
   Delete "$INSTDIR\${UNINSTALLER}"
   RMDir "$INSTDIR"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  DeleteRegKey HKCU "${ACTIVATOR_KEY}"
 SectionEnd

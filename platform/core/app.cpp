@@ -156,6 +156,7 @@ std::filesystem::path App::user_folder(UserFolder folder) const
 }
 
 DesktopNotifications* App::notifications() const { return m_state->backend->notifications(); }
+AppBadge* App::app_badge() const { return m_state->backend->app_badge(); }
 
 InstanceChannel* App::instance_channel() const { return m_state->backend->instance_channel(); }
 

@@ -1,5 +1,6 @@
 #include "platform/linux/linux_backend.h"
 #include "platform/linux/gtk_image.h"
+#include "platform/linux/launcher_entry.h"
 #include "platform/linux/linux_instance_channel.h"
 #include "platform/linux/linux_window.h"
 #include "platform/linux/session_end.h"

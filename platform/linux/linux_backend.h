@@ -14,7 +14,8 @@
 //   envelope's origin counts;
 // - the application menu bar (GtkMenuBar with accelerators) on every window, the tray icon (a
 //   StatusNotifierItem of our own with a dbusmenu), desktop notifications
-//   (org.freedesktop.Notifications), the single-instance channel (a well-known name on the
+//   (org.freedesktop.Notifications), the program's badge (com.canonical.Unity.LauncherEntry)
+//   with the window's urgency hint, the single-instance channel (a well-known name on the
 //   session bus);
 // - monitors with their work areas, user folders (XDG data, cache and state), the default icon
 //   from the PNG built into the program, the default handler (GIO) for addresses, and installers:
@@ -33,10 +34,13 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 
 namespace velka::platform::linux_backend {
 
+class LauncherEntry;
 class LinuxTray;
 class LinuxWindow;
 
@@ -69,9 +73,18 @@ public:
     // Defined next to its implementation, linux_notifications.cpp.
     DesktopNotifications* notifications() override;
     InstanceChannel* instance_channel() override;
+    // Defined next to its implementation, launcher_entry.cpp.
+    AppBadge* app_badge() override;
 
     BackendDelegate* delegate() const { return m_delegate; }
     void forget_window(LinuxWindow*);
+
+    // The user's click on a notification, while the program answers it: a window brought
+    // forward meanwhile takes the focus the desktop grants the click.
+    struct NotificationClick {
+        std::optional<std::string> activation_token;
+    };
+    NotificationClick const* notification_click() const { return m_notification_click ? &*m_notification_click : nullptr; }
 
 private:
     LinuxBackend() = default;
@@ -95,6 +108,9 @@ private:
     std::mutex m_notifications_lock;
     std::shared_ptr<DesktopNotifications> m_notifications;
     std::shared_ptr<InstanceChannel> m_instance_channel;
+    // Made on first use, on the main thread.
+    std::unique_ptr<LauncherEntry> m_app_badge;
+    std::optional<NotificationClick> m_notification_click;
 };
 
 }

@@ -15,8 +15,17 @@ static constexpr char const interface_name[] = "org.freedesktop.Notifications";
 DesktopNotifications* LinuxBackend::notifications()
 {
     std::scoped_lock guard(m_notifications_lock);
-    if (!m_notifications)
-        m_notifications = LinuxNotifications::create([this](std::function<void()> work) { post(std::move(work)); });
+    if (!m_notifications) {
+        auto notifications = LinuxNotifications::create([this](std::function<void()> work) { post(std::move(work)); });
+        if (notifications) {
+            notifications->set_click_scope([this](std::optional<std::string> const& token, std::function<void()> const& answer) {
+                m_notification_click = NotificationClick { token };
+                answer();
+                m_notification_click.reset();
+            });
+        }
+        m_notifications = std::move(notifications);
+    }
     return m_notifications.get();
 }
 
@@ -52,6 +61,11 @@ LinuxNotifications::~LinuxNotifications()
     if (m_subscription != 0)
         g_dbus_connection_signal_unsubscribe(m_connection, m_subscription);
     g_object_unref(m_connection);
+}
+
+void LinuxNotifications::set_click_scope(ClickScope scope)
+{
+    m_click_scope = std::move(scope);
 }
 
 std::filesystem::path LinuxNotifications::executable_folder() const
@@ -183,8 +197,19 @@ void LinuxNotifications::respond(std::uint32_t id, std::optional<std::string> co
         return;
     auto watched = m_watched.extract(found->second);
     m_order_by_id.erase(found);
-    if (action && watched.mapped().handler)
-        watched.mapped().handler(*action);
+    if (!action || !watched.mapped().handler)
+        return;
+    auto const answer = [&] { watched.mapped().handler(*action); };
+    if (m_click_scope)
+        m_click_scope(watched.mapped().activation_token, answer);
+    else
+        answer();
+}
+
+void LinuxNotifications::take_activation_token(std::uint32_t id, std::string token)
+{
+    if (auto found = m_order_by_id.find(id); found != m_order_by_id.end())
+        m_watched.at(found->second).activation_token = token.empty() ? std::nullopt : std::optional(std::move(token));
 }
 
 void LinuxNotifications::on_signal(GDBusConnection*, char const*, char const*, char const*, char const* signal_name,
@@ -196,6 +221,11 @@ void LinuxNotifications::on_signal(GDBusConnection*, char const*, char const*, c
         gchar const* action = nullptr;
         g_variant_get(parameters, "(u&s)", &id, &action);
         notifications.respond(id, std::string(action));
+    } else if (g_str_equal(signal_name, "ActivationToken") && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
+        guint32 id = 0;
+        gchar const* token = nullptr;
+        g_variant_get(parameters, "(u&s)", &id, &token);
+        notifications.take_activation_token(id, token);
     } else if (g_str_equal(signal_name, "NotificationClosed") && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
         guint32 id = 0;
         guint32 reason = 0;

@@ -9,6 +9,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <unordered_map>
 
 namespace velka::platform::linux_backend {
@@ -43,10 +45,16 @@ public:
     void show(DesktopNotification, ActionHandler) override;
     std::filesystem::path executable_folder() const override;
 
+    // Runs the answer to an invoked action, with the activation token that the server sent
+    // for it (ActivationToken, before ActionInvoked), if any.
+    using ClickScope = std::function<void(std::optional<std::string> const& activation_token, std::function<void()> const& answer)>;
+    void set_click_scope(ClickScope);
+
 private:
     struct Watched {
         std::uint32_t id { 0 };
         ActionHandler handler;
+        std::optional<std::string> activation_token;
     };
 
     // One notification on its way to the desktop, carried through the calls' callbacks.
@@ -63,9 +71,11 @@ private:
     void finish_call();
     void watch(std::uint32_t id, ActionHandler);
     void respond(std::uint32_t id, std::optional<std::string> const& action);
+    void take_activation_token(std::uint32_t id, std::string token);
 
     GDBusConnection* m_connection;
     Post m_post;
+    ClickScope m_click_scope;
     unsigned m_subscription { 0 };
     std::size_t m_in_flight { 0 };
     std::uint64_t m_next_order { 0 };

@@ -7,6 +7,11 @@
 #include "platform/linux/web_view_features.h"
 #include "platform/backend/window_placement.h"
 
+#include <gdk/gdkx.h>
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
+
 #include <cmath>
 
 #ifdef GDK_WINDOWING_WAYLAND
@@ -240,9 +245,56 @@ Result<> LinuxWindow::set_focus()
 {
     if (!gtk_widget_get_visible(GTK_WIDGET(m_window)) || (m_state & GDK_WINDOW_STATE_ICONIFIED))
         return {};
-    gtk_window_present(m_window);
+    if (auto const* click = m_backend.notification_click())
+        present_for_click(click->activation_token);
+    else
+        gtk_window_present(m_window);
     gtk_widget_grab_focus(m_web_view->widget());
     return {};
+}
+
+// A compositor or window manager that prevents focus stealing grants the focus to the program
+// that the user just clicked: on Wayland through the click's xdg-activation token, on X11
+// through its startup id, whose time is the click's. A click that came without a token is
+// presented with the X server's time, which is no earlier than the click.
+void LinuxWindow::present_for_click(std::optional<std::string> const& activation_token)
+{
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(m_window));
+#ifdef GDK_WINDOWING_WAYLAND
+    if (GDK_IS_WAYLAND_DISPLAY(display)) {
+        if (activation_token)
+            gdk_wayland_display_set_startup_notification_id(display, activation_token->c_str());
+        gtk_window_present(m_window);
+        return;
+    }
+#endif
+    GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(m_window));
+    if (!GDK_IS_X11_DISPLAY(display) || !native) {
+        gtk_window_present(m_window);
+        return;
+    }
+    if (activation_token)
+        gtk_window_set_startup_id(m_window, activation_token->c_str());
+    if (activation_token && activation_token->find("_TIME") != std::string::npos)
+        gtk_window_present(m_window);
+    else
+        gtk_window_present_with_time(m_window, gdk_x11_get_server_time(native));
+}
+
+void LinuxWindow::request_attention()
+{
+    if (gtk_window_is_active(m_window))
+        return;
+    gtk_window_set_urgency_hint(m_window, TRUE);
+    if (!m_active_handler)
+        m_active_handler = g_signal_connect(m_window, "notify::is-active", G_CALLBACK(on_active_changed), this);
+}
+
+void LinuxWindow::on_active_changed(GObject*, GParamSpec*, gpointer self)
+{
+    auto* window = static_cast<LinuxWindow*>(self);
+    if (gtk_window_is_active(window->m_window))
+        gtk_window_set_urgency_hint(window->m_window, FALSE);
 }
 
 Result<> LinuxWindow::minimize()

@@ -7,6 +7,8 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace velka::platform::linux_backend {
 
@@ -34,6 +36,7 @@ public:
     Result<> set_fullscreen(bool fullscreen) override;
     Result<> set_outer_position(PhysicalPosition) override;
     Result<> set_inner_size(PhysicalSize) override;
+    void request_attention() override;
 
     Result<bool> is_maximized() const override;
     Result<bool> is_minimized() const override;
@@ -59,6 +62,10 @@ private:
     static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
     static gboolean deliver_settled_geometry(gpointer self);
     static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer self);
+    static void on_active_changed(GObject*, GParamSpec*, gpointer self);
+    // Brings the window forward for a click on a notification, with the focus that the
+    // desktop grants the click.
+    void present_for_click(std::optional<std::string> const& activation_token);
 
     void deliver(WindowEvent const&);
     int scale() const;
@@ -78,6 +85,8 @@ private:
     PhysicalPosition m_pending_position;
     PhysicalSize m_pending_size;
     guint m_geometry_timer { 0 };
+    // Watches for the activation that ends an urgency hint; connected on the first request.
+    gulong m_active_handler { 0 };
 };
 
 }

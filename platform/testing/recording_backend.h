@@ -28,6 +28,7 @@ public:
     Result<> set_fullscreen(bool) override;
     Result<> set_outer_position(PhysicalPosition) override;
     Result<> set_inner_size(PhysicalSize) override;
+    void request_attention() override { log.push_back("attention"); }
 
     Result<bool> is_maximized() const override;
     Result<bool> is_minimized() const override;
@@ -83,12 +84,14 @@ public:
 
     DesktopNotifications* notifications() override { return notifications_service; }
     InstanceChannel* instance_channel() override { return instance_channel_service; }
+    AppBadge* app_badge() override { return app_badge_service; }
 
     std::filesystem::path folder_root { "/nonexistent" };
     std::optional<Image> default_icon;
     std::vector<Monitor> monitor_list;
     DesktopNotifications* notifications_service { nullptr };
     InstanceChannel* instance_channel_service { nullptr };
+    AppBadge* app_badge_service { nullptr };
     // Set to make the next creation of that kind fail with the given text.
     std::optional<std::string> fail_window_creation;
     std::optional<std::string> fail_menu;

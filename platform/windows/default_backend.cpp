@@ -1,5 +1,6 @@
 #include "platform/default_backend.h"
 #include "platform/windows/random_source.h"
+#include "platform/windows/toast_activator.h"
 #include "platform/windows/windows_backend.h"
 
 namespace velka::platform {
@@ -14,7 +15,9 @@ namespace velka::platform {
 // Windows names the program after its window title and its version information.
 Result<std::unique_ptr<Backend>> create_default_backend(std::string const& program_name, std::string const&)
 {
-    auto backend = TRY(windows_backend::WindowsBackend::create(program_name));
+    windows_backend::WindowsBackendOptions options;
+    options.toast_activator = windows_backend::toast_activator_clsid(program_name);
+    auto backend = TRY(windows_backend::WindowsBackend::create(program_name, std::move(options)));
     return std::unique_ptr<Backend>(std::move(backend));
 }
 

@@ -1,6 +1,8 @@
 #include "platform/windows/windows_backend.h"
 #include "platform/backend/icon_conversion.h"
 #include "platform/windows/system_error.h"
+#include "platform/windows/taskbar_badge.h"
+#include "platform/windows/toast_activator.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/windows_instance_channel.h"
 #include "platform/windows/windows_notifications.h"
@@ -92,6 +94,8 @@ Result<std::unique_ptr<WindowsBackend>> WindowsBackend::create(std::string const
     if (FAILED(ole))
         return system_failure("cannot initialize COM", static_cast<unsigned long>(ole));
     backend->m_ole_initialized = true;
+    if (backend->m_options.toast_activator)
+        backend->register_toast_activator(*backend->m_options.toast_activator);
 
     TRY(register_window_class(backend->m_module, backend->m_window_class, WindowsWindow::procedure, true));
     std::wstring const dispatch_class = backend->m_window_class + L"-dispatch";
@@ -108,6 +112,9 @@ WindowsBackend::~WindowsBackend()
 {
     m_trays.clear();
     m_notifications.reset();
+    // Its taskbar list and the activator's class are COM objects of this thread's apartment.
+    m_taskbar_badge.reset();
+    m_toast_activator.reset();
     if (m_instance_channel)
         m_instance_channel->release();
     if (m_accelerators)

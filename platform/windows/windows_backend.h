@@ -38,10 +38,14 @@
 //   notify for those origins only (PermissionRequested);
 // - the process's AppUserModelID, the application identifier, set before anything is shown;
 // - the single-instance channel (named mutex, message window, WM_COPYDATA);
+// - the program's badge as the overlay icon of its windows' taskbar buttons (ITaskbarList3,
+//   once "TaskbarButtonCreated" has come), drawn by the backend, and a flashing button for a
+//   window in the background that asks for attention (FlashWindowEx);
 // - desktop notifications as WinRT toasts (Windows.UI.Notifications) attributed to the
 //   notification's identity, with the sound table's audio and the actions as buttons, watched
 //   from the main loop; where the system has no toast service, balloons of the tray icon
-//   (NIF_INFO), a click on one being the "default" action;
+//   (NIF_INFO), a click on one being the "default" action; the program as its toasts' COM
+//   activator (a click on a toast it no longer watches brings its windows forward);
 // - monitors (EnumDisplayMonitors), known folders, the default icon from the icon group,
 //   opening addresses (ShellExecuteExW), starting installers (ShellExecuteW), the durable file
 //   write and the bounded read, the process's path and command line, threads with a chosen
@@ -68,6 +72,9 @@
 
 namespace velka::platform::windows_backend {
 
+class TaskbarBadge;
+class TaskbarOverlay;
+class ToastActivator;
 class WindowsNotifications;
 class WindowsInstanceChannel;
 class WindowsTray;
@@ -79,6 +86,12 @@ bool system_uses_dark_mode();
 // Where the backend finds the WebView2 loader; tests put a fake one in its place.
 struct WindowsBackendOptions {
     std::wstring webview_loader { L"WebView2Loader.dll" };
+    // The taskbar's overlays; none is the shell's own. Tests put a recorder in its place, as no
+    // taskbar here shows overlays.
+    std::shared_ptr<TaskbarOverlay> taskbar_overlay;
+    // The class to register as the program's toast activator (toast_activator.h); none registers
+    // nothing.
+    std::optional<GUID> toast_activator;
 };
 
 class WindowsBackend final : public Backend {
@@ -107,6 +120,13 @@ public:
     Result<> start_installer(std::string const& file, std::string const& parameters) override;
     DesktopNotifications* notifications() override;
     InstanceChannel* instance_channel() override;
+    // Defined with the badge, taskbar_badge.cpp, as are the two below.
+    AppBadge* app_badge() override;
+
+    // What a window's procedure hands over of the shell's "TaskbarButtonCreated": true when the
+    // message was that.
+    bool taskbar_message(HWND, UINT message);
+    void forget_taskbar_button(HWND);
 
     HINSTANCE module() const { return m_module; }
     BackendDelegate* delegate() const { return m_delegate; }
@@ -132,6 +152,8 @@ private:
     void run_posted_work();
     bool translate_accelerator(MSG&);
     WindowsWindow* window_of(HWND) const;
+    // Defined with the activator, toast_activator.cpp.
+    void register_toast_activator(GUID const& clsid);
 
     HINSTANCE m_module;
     WindowsBackendOptions m_options;
@@ -158,6 +180,9 @@ private:
     std::mutex m_notifications_lock;
     std::unique_ptr<WindowsNotifications> m_notifications;
     std::unique_ptr<WindowsInstanceChannel> m_instance_channel;
+    UINT m_taskbar_button_created { RegisterWindowMessageW(L"TaskbarButtonCreated") };
+    std::unique_ptr<TaskbarBadge> m_taskbar_badge;
+    std::unique_ptr<ToastActivator> m_toast_activator;
 };
 
 }

@@ -120,6 +120,7 @@ Result<std::unique_ptr<WindowsWindow>> WindowsWindow::create(WindowsBackend& bac
 WindowsWindow::~WindowsWindow()
 {
     m_backend.forget_window(this);
+    m_backend.forget_taskbar_button(m_window);
     if (m_web_view)
         m_web_view->close();
     if (!m_destroyed && m_window) {
@@ -255,6 +256,7 @@ LRESULT WindowsWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam
         return 0;
     case WM_DESTROY: {
         m_destroyed = true;
+        m_backend.forget_taskbar_button(m_window);
         if (m_web_view)
             m_web_view->close();
         SetWindowLongPtrW(m_window, GWLP_USERDATA, 0);
@@ -264,6 +266,8 @@ LRESULT WindowsWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam
         return 0;
     }
     default:
+        if (m_backend.taskbar_message(m_window, message))
+            return 0;
         break;
     }
     return DefWindowProcW(m_window, message, wparam, lparam);

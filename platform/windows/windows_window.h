@@ -34,6 +34,8 @@ public:
     Result<> set_fullscreen(bool fullscreen) override;
     Result<> set_outer_position(PhysicalPosition) override;
     Result<> set_inner_size(PhysicalSize) override;
+    // Defined with the taskbar badge, taskbar_badge.cpp.
+    void request_attention() override;
 
     Result<bool> is_maximized() const override;
     Result<bool> is_minimized() const override;

@@ -80,8 +80,11 @@ class Daemon:
                                   timeout, "%d Notify calls" % count)
 
     def invoke_action(self, notification_id, action):
-        parameters = GLib.Variant("(sssav)", (NOTIFICATIONS, "ActionInvoked", "us",
-                                              [GLib.Variant("u", notification_id), GLib.Variant("s", action)]))
+        self.emit("ActionInvoked", "us", [GLib.Variant("u", notification_id), GLib.Variant("s", action)])
+
+    def emit(self, signal, signature, arguments):
+        """Plays the server: emits one of its signals."""
+        parameters = GLib.Variant("(sssav)", (NOTIFICATIONS, signal, signature, arguments))
         self.connection.call_sync(NOTIFICATIONS, NOTIFICATIONS_PATH, MOCK, "EmitSignal", parameters, None, 0, -1, None)
 
 

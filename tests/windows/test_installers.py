@@ -27,6 +27,9 @@ VERSION = ENV["VELKA_VERSION"]
 STAND_IN = ENV["VELKA_PROGRAM_KIND"] == "stand-in"
 WINE64 = "/usr/lib/wine/wine64"
 UNINSTALL_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
+# The program's toast activator, as the program computes it (platform/windows/toast_activator.h).
+TOAST_ACTIVATOR = "{%s}" % str(uuid.uuid5(uuid.NAMESPACE_URL, APP_ID + ".toast-activator")).upper()
+ACTIVATOR_KEY = "HKCU\\Software\\Classes\\CLSID\\" + TOAST_ACTIVATOR
 INSTALLED_FILES = ["velka.exe", "WebView2Loader.dll", "licenses/webview2/LICENSE.txt", "licenses/libsodium/copyright"]
 # How long an installer, or the program it starts, may take under Wine on a slow machine.
 WAIT_SECONDS = 60
@@ -154,12 +157,22 @@ def test_nsis_silent_install_entry_shortcut_and_uninstall(wine):
 
     wine.start(wine.install_dir / "velka.exe")
     wine.wait_for_program("nsis", [])
+    # A click on a toast after the program has ended: COM starts the program as the toast
+    # activator's local server. Windows reads the user's classes (HKCU\Software\Classes) as part
+    # of HKEY_CLASSES_ROOT; Wine's COM reads the machine's alone, so the test copies the key there.
+    server = wine.registry(ACTIVATOR_KEY + "\\LocalServer32")
+    command = server.split("REG_SZ", 1)[-1].strip()
+    assert command == f'"C:\\users\\{wine.home.name}\\AppData\\Local\\Programs\\{PRODUCT}\\velka.exe"', server
+    wine.run("reg", "add", f"HKLM\\Software\\Classes\\CLSID\\{TOAST_ACTIVATOR}\\LocalServer32", "/ve", "/d", command, "/f")
+    wine.start(ENV["VELKA_TOAST_CLICK"], TOAST_ACTIVATOR)
+    wine.wait_for_program("nsis", ["-Embedding"])
 
     # The uninstaller copies itself away and runs from there: wait for what it removes.
     wine.run(wine.install_dir / "uninstall.exe", "/S")
     wine.wait_until(lambda: not wine.install_dir.exists(), "the uninstaller")
     assert_removed(wine)
     assert wine.registry(f"{UNINSTALL_KEY}\\{APP_ID}") == ""
+    assert wine.registry(ACTIVATOR_KEY) == ""
 
 
 # The updater's parameters (update/install/installer_command.cpp) and the arguments the program
@@ -245,11 +258,15 @@ def test_msi_newer_version_replaces_the_installed_one(wine, tmp_path):
     assert_removed(wine)
 
 
-def test_msi_shortcut_carries_the_application_identifier():
+def test_msi_shortcut_carries_the_application_identifier_and_the_toast_activator():
     """Wine's shell link drops the property (see the NSIS test); the package's row is read instead."""
     table = subprocess.run(["msiinfo", "export", ENV["VELKA_MSI"], "MsiShortcutProperty"], check=True,
                            capture_output=True, text=True).stdout
     assert f"ProgramShortcut\t{{9F4C2855-9F79-4B39-A8D0-E1D42DE1D5F3}}, 5\t{APP_ID}" in table, table
+    assert f"ProgramShortcut\t{{9F4C2855-9F79-4B39-A8D0-E1D42DE1D5F3}}, 26\t{TOAST_ACTIVATOR}" in table, table
+    registry = subprocess.run(["msiinfo", "export", ENV["VELKA_MSI"], "Registry"], check=True,
+                              capture_output=True, text=True).stdout
+    assert f"Software\\Classes\\CLSID\\{TOAST_ACTIVATOR}\\LocalServer32\t\t\"[INSTALLDIR]velka.exe\"" in registry, registry
 
 
 def msi_property(name):
@@ -262,6 +279,6 @@ def build_msi_with_version(output, version):
     """The package once more from its own files and source, at another version."""
     subprocess.run(["wixl", "-a", "x64", "-o", str(output), "-D", f"ProductName={PRODUCT}", "-D", f"Version={version}",
                     "-D", f"Maker={ENV['VELKA_MAKER']}", "-D", f"AppId={APP_ID}",
-                    "-D", f"UpgradeCode={msi_property('UpgradeCode').strip('{}')}", "-D", "ProgramDir=.",
-                    "-D", "LicensesDir=licenses", "-D", "IconName=icon.ico", "-D", "Win64=yes",
+                    "-D", f"UpgradeCode={msi_property('UpgradeCode').strip('{}')}", "-D", f"ToastActivator={TOAST_ACTIVATOR}",
+                    "-D", "ProgramDir=.", "-D", "LicensesDir=licenses", "-D", "IconName=icon.ico", "-D", "Win64=yes",
                     ENV["VELKA_WXS"], "licenses.wxs"], cwd=ENV["VELKA_MSI_FILES"], check=True, capture_output=True)

@@ -19,6 +19,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import uuid
 
 import pytest
 
@@ -497,8 +498,10 @@ def override_redirect_windows(wine, program_name):
     return found
 
 
-def test_notification_shows_a_balloon_and_its_click_reaches_the_page_as_tap(wine, program):
-    program.start()
+def test_notification_shows_a_balloon_and_its_click_brings_the_minimized_window_back_and_reaches_the_page_as_tap(
+        wine, program):
+    run, window = program.start()
+    minimize(wine, window)
     page = ORIGIN + "/app/"
     program.control_line("source", page)
     channel = 77
@@ -518,9 +521,37 @@ def test_notification_shows_a_balloon_and_its_click_reaches_the_page_as_tap(wine
     # Wine's tray never reports a click on a balloon (on its text, its title or its close button
     # alike): the test plays the shell and posts what Windows posts for that click.
     program.control_line("tray", str(TRAY_CALLBACK_MESSAGE), str(NIN_BALLOONUSERCLICK))
+    harness.wait_until(lambda: not is_iconic(wine, window), 10, "the window to be restored")
+    harness.wait_until(lambda: focused_window(wine) == window, 10, "the window to take the focus")
     prefix, suffix = f"window.__VELKA_BRIDGE__.deliver({channel}, ", ");"
     delivered = harness.wait_until(lambda: [s for s in program.executed() if s.startswith(prefix)], WAIT_SECONDS,
                                    "the click to reach the page's listener")
     assert len(delivered) == 1 and delivered[0].endswith(suffix)
     assert json.loads(delivered[0][len(prefix):-len(suffix)]) == {"actionId": "tap", "inputValue": None,
                                                                   "notification": options}
+
+
+def test_the_service_page_may_set_the_badge_and_the_boot_page_may_not(wine, program):
+    program.start()
+    page = ORIGIN + "/app/"
+    program.control_line("source", page)
+    badge = {"cmd": "plugin:badge|set_badge", "callback": 21, "error": 22, "payload": {"count": 3}}
+    assert program.page_call(page, 1, badge) == {"id": 1, "ok": True, "json": None}
+    boot = "http://velka.localhost/index.html"
+    program.control_line("source", boot)
+    assert program.page_call(boot, 2, badge) == {
+        "id": 2, "ok": False, "text": "Command plugin:badge|set_badge not allowed by ACL"}
+
+
+def test_a_click_on_a_toast_after_the_program_has_ended_starts_it(wine, program):
+    activator = "{%s}" % str(uuid.uuid5(uuid.NAMESPACE_URL, APP_ID + ".toast-activator")).upper()
+    # As the installers register it, in the machine's classes: Wine's COM reads no others (see
+    # test_installers.py).
+    wine.registry_set(f"HKLM\\Software\\Classes\\CLSID\\{activator}\\LocalServer32",
+                      '"%s"' % wine_session.windows_path(program.exe))
+    # The helper plays the notification centre; COM starts the program from it, with its environment.
+    click = wine.start(ENV["VELKA_TOAST_CLICK"], activator, env=program.env)
+    harness.find_window(wine.display, "^%s$" % PRODUCT, WAIT_SECONDS)
+    program.wait_for_entry(lambda entry: entry["kind"] == "navigate", "the first navigation")
+    # The started program registered its activator, which took the click.
+    assert click.wait(timeout=WAIT_SECONDS) == 0

@@ -29,7 +29,8 @@ TEST(AccessTable, BuiltFromTheTwoCapabilitiesGrantsExactlyTheNotificationCommand
     std::vector<std::string> granted;
     for (auto const& [command, entries] : table->granted())
         granted.push_back(command);
-    std::vector<std::string> expected;
+    // The badge is the service's alone: the boot page has no unread messages to count.
+    std::vector<std::string> expected { "plugin:badge|set_badge" };
     for (auto const& command : notification_commands)
         expected.push_back("plugin:notification|" + command);
     // A build that lets pages open links grants the opener to the service's pages as well
@@ -43,6 +44,14 @@ TEST(AccessTable, BuiltFromTheTwoCapabilitiesGrantsExactlyTheNotificationCommand
         SCOPED_TRACE(command);
         if (command == "plugin:opener|open_url")
             continue;
+        if (command == "plugin:badge|set_badge") {
+            ASSERT_EQ(entries.size(), 1u);
+            EXPECT_EQ(entries[0].context.kind, ExecutionContext::Kind::Remote);
+            ASSERT_TRUE(entries[0].context.pattern.has_value());
+            EXPECT_EQ(entries[0].context.pattern->source(), "https://velka.example/*");
+            EXPECT_EQ(sources(entries[0].windows), std::vector<std::string> { "principal" });
+            continue;
+        }
         ASSERT_EQ(entries.size(), 2u);
         EXPECT_EQ(entries[0].context.kind, ExecutionContext::Kind::Local);
         EXPECT_FALSE(entries[0].context.pattern.has_value());
@@ -57,7 +66,7 @@ TEST(AccessTable, BuiltFromTheTwoCapabilitiesGrantsExactlyTheNotificationCommand
     }
 }
 
-TEST(AccessTable, CarriesThePermissionCatalogueOfAllFifteenFacilities)
+TEST(AccessTable, CarriesThePermissionCatalogueOfAllSixteenFacilities)
 {
     auto table = load_access_table("https://velka.example");
     ASSERT_TRUE(table);
@@ -65,7 +74,7 @@ TEST(AccessTable, CarriesThePermissionCatalogueOfAllFifteenFacilities)
     for (auto const& facility : table->catalogue())
         facilities.push_back(facility.facility);
     std::sort(facilities.begin(), facilities.end());
-    EXPECT_EQ(facilities, (std::vector<std::string> { "app", "channel", "event", "image", "menu", "notification", "opener",
+    EXPECT_EQ(facilities, (std::vector<std::string> { "app", "badge", "channel", "event", "image", "menu", "notification", "opener",
                               "path", "process", "resources", "tray", "updater", "webview", "window", "window-state" }));
 }
 

@@ -69,6 +69,12 @@ public:
         g_dbus_connection_emit_signal(m_connection, nullptr, path, service, "ActionInvoked", g_variant_new("(us)", id, action),
             nullptr);
     }
+    // The activation token that a server of version 1.2 sends before ActionInvoked.
+    void send_token(std::uint32_t id, char const* token)
+    {
+        g_dbus_connection_emit_signal(m_connection, nullptr, path, service, "ActivationToken", g_variant_new("(us)", id, token),
+            nullptr);
+    }
     void set_stalled(bool stalled)
     {
         std::vector<GDBusMethodInvocation*> held;
@@ -227,4 +233,30 @@ TEST_F(LinuxNotificationsTest, AStalledServerHoldsNoMoreThanTheBoundAndRecovers)
     server->invoke(max_notifications_in_flight + 1, "responder");
     ASSERT_TRUE(run_until([&] { return !responses.empty(); }));
     EXPECT_EQ(responses, (std::vector<std::string> { "after:responder" }));
+}
+
+// Each click answers inside the click scope with the token that the server sent for that
+// notification, if any: never with another's, and an empty token is none.
+TEST_F(LinuxNotificationsTest, AClickCarriesTheActivationTokenSentForItsNotification)
+{
+    std::vector<std::string> scoped;
+    notifications->set_click_scope([&](std::optional<std::string> const& token, std::function<void()> const& answer) {
+        scoped.push_back(token.value_or("(none)"));
+        answer();
+    });
+    for (char const* summary : { "a", "b", "c", "d" })
+        show(summary);
+    ASSERT_TRUE(run_until([&] { return server->notify_calls == 4; }));
+    round_trip();
+    server->send_token(1, "token-a");
+    server->send_token(9, "token-of-nobody");
+    server->invoke(1, "default");
+    server->invoke(2, "default");
+    server->send_token(3, "");
+    server->invoke(3, "responder");
+    server->send_token(4, "token-d");
+    server->invoke(4, "default");
+    ASSERT_TRUE(run_until([&] { return responses.size() == 4; }));
+    EXPECT_EQ(responses, (std::vector<std::string> { "a:default", "b:default", "c:responder", "d:default" }));
+    EXPECT_EQ(scoped, (std::vector<std::string> { "token-a", "(none)", "(none)", "token-d" }));
 }

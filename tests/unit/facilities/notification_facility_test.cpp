@@ -148,7 +148,7 @@ TEST(NotificationFacility, PermissionAnswersAndUnimplementedCommands)
     }
 }
 
-TEST(NotificationFacility, ClicksReachEveryListenerWithTheRecordAndButtonsNeedAListener)
+TEST(NotificationFacility, ClicksReachEveryListenerAndOnlyABodyClickBringsTheWindowFirst)
 {
     Fixture fixture;
     Json const types { { "types", { { { "id", "mensaje" }, { "actions", { { { "id", "responder" }, { "title", "Responder" } } } } } } } };
@@ -172,7 +172,12 @@ TEST(NotificationFacility, ClicksReachEveryListenerWithTheRecordAndButtonsNeedAL
     fixture.desktop.handlers.at(1)("responder");
     std::string const tap = R"({"actionId":"tap","inputValue":null,"notification":{"actionTypeId":"mensaje","extra":{"chat":7},"title":"Hola"}})";
     std::string const reply = R"({"actionId":"responder","inputValue":null,"notification":{"actionTypeId":"mensaje","extra":{"chat":7},"title":"Hola"}})";
+    // The click on the body brings the window back before the page hears of it; a button only
+    // delivers its action.
     EXPECT_EQ(fixture.page_log(), (std::vector<std::string> {
+                                      "unminimize",
+                                      "show",
+                                      "focus",
                                       "script:window.__VELKA_BRIDGE__.deliver(41, " + tap + ");",
                                       "script:window.__VELKA_BRIDGE__.deliver(42, " + tap + ");",
                                       "script:window.__VELKA_BRIDGE__.deliver(41, " + reply + ");",
@@ -182,5 +187,5 @@ TEST(NotificationFacility, ClicksReachEveryListenerWithTheRecordAndButtonsNeedAL
     EXPECT_EQ(fixture.call("remove_listener", { { "event", "actionPerformed" }, { "channelId", 41 } }), ok(nullptr));
     fixture.desktop.handlers.at(0)("default");
     EXPECT_EQ(fixture.page_log().back(), "script:window.__VELKA_BRIDGE__.deliver(42, " + tap + ");");
-    EXPECT_EQ(fixture.page_log().size(), 5u);
+    EXPECT_EQ(fixture.page_log().size(), 11u);
 }
