@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -118,6 +119,23 @@ TEST_F(LauncherTest, WithoutAnInstanceAndWithoutTheProgramLibraryItFailsWithTheS
     EXPECT_EQ(ended.standard_error.back(), '\n');
     // Failing to start, it took no lock.
     EXPECT_FALSE(channel_on(bus)->lock_is_taken(VELKA_APP_ID).value_or(true));
+}
+
+// The first 4 KiB of the real library: its headers promise segments that the file lacks, which
+// the loader would map and the process would die on with SIGBUS.
+TEST_F(LauncherTest, ATruncatedProgramLibraryFailsWithTheStartUpStatus)
+{
+    {
+        std::ifstream whole(VELKA_PROGRAM_LIBRARY, std::ios::binary);
+        std::vector<char> beginning(4096);
+        ASSERT_TRUE(whole.read(beginning.data(), beginning.size()));
+        std::ofstream cut(folder / "bin" / "libvelka-program.so", std::ios::binary);
+        cut.write(beginning.data(), beginning.size());
+    }
+    auto ended = launch({});
+    EXPECT_EQ(ended.status, 101);
+    EXPECT_TRUE(ended.standard_error.starts_with("VELKA no pudo arrancar: cannot load the program: ")) << ended.standard_error;
+    EXPECT_NE(ended.standard_error.find("libvelka-program.so is damaged: "), std::string::npos) << ended.standard_error;
 }
 
 }
