@@ -95,6 +95,9 @@ private:
     std::mutex m_notifications_lock;
     std::shared_ptr<DesktopNotifications> m_notifications;
     std::shared_ptr<InstanceChannel> m_instance_channel;
+    // The program's own connection, which the instance channel uses; null without a bus.
+    GDBusConnection* m_session_bus { nullptr };
+    GDBusConnection* m_shared_session_bus { nullptr };
 };
 
 }
