@@ -16,6 +16,7 @@ import json
 import os
 import pathlib
 import shutil
+import subprocess
 import sys
 import tempfile
 
@@ -236,10 +237,16 @@ def test_foreign_hand_off_messages_are_ignored_and_the_program_goes_on(wine, pro
     reads) and a dwData whose low 32 bits are 1543: neither reaches the program's hand-off, the
     program keeps running, and a real later launch still hands over."""
     first, window = program.start()
-    for kind, size in (("1543", 8 * 1024 * 1024), ("0x100000607", 16)):
+    # Wine may give up on the large one (the sender then sees a time-out, and the receiver's
+    # GetMessageW failed); the small one is answered 1, as every ignored kind is.
+    for kind, size, may_fail in (("1543", 8 * 1024 * 1024, True), ("0x100000607", 16, False)):
         sent = wine.run(ENV["VELKA_SEND_COPYDATA"], APP_ID, kind, str(size), check=False)
-        assert sent.returncode == 0, sent
-        assert sent.stdout.decode().strip() == "1"
+        if not (may_fail and sent.returncode == 1):
+            assert sent.returncode == 0, sent
+            assert sent.stdout.decode().strip() == "1"
+        # A program that took the failure for the end of its run is gone by now.
+        with pytest.raises(subprocess.TimeoutExpired):
+            first.wait(timeout=2)
         assert first.poll() is None, first.stderr_path.read_text(errors="replace")
     later = program.launch("A")
     assert later.wait(timeout=WAIT_SECONDS) == 0
