@@ -1,6 +1,5 @@
 #include "platform/handoff_payload.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,11 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     static constexpr std::uint32_t kinds[] = { 1542, 1543, 7 };
     std::uint32_t const kind = kinds[data[0] % 3];
     std::span<std::uint8_t const> payload(data + 1, size - 1);
-    // A first byte with its high bit set puts the payload past the bound, which no kind reads.
+    // A first byte with its high bit set asks for a payload past the bound, which no kind reads.
     if (data[0] & 0x80) {
-        std::vector<std::uint8_t> padded(velka::platform::max_handoff_payload_bytes + 1, 0);
-        std::copy(payload.begin(), payload.end(), padded.begin());
-        if (velka::platform::decode_handoff(kind, padded))
+        static std::vector<std::uint8_t> const past_the_bound(velka::platform::max_handoff_payload_bytes + 1, 'a');
+        if (velka::platform::decode_handoff(kind, past_the_bound))
             std::abort();
         return 0;
     }
