@@ -182,7 +182,8 @@ void LinuxNotifications::on_notified(GObject* connection, GAsyncResult* result, 
     guint32 id = 0;
     g_variant_get(reply, "(u)", &id);
     g_variant_unref(reply);
-    if (owner)
+    // An answer on a connection that was replaced meanwhile names a notification of the lost one.
+    if (owner && G_DBUS_CONNECTION(connection) == owner->m_connection)
         owner->watch(id, std::move(pending->handler));
 }
 
