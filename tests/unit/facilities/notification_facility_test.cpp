@@ -248,6 +248,13 @@ TEST(NotificationFacility, WhatANotificationCarriesIsBounded)
     EXPECT_EQ(fixture.call("notify", { { "options", { { "icon", std::string(facilities::max_icon_bytes, 'i') },
         { "extra", { { "k", std::string(facilities::max_extra_bytes - 8, 'x') } } } } } }), ok(nullptr));
     EXPECT_EQ(fixture.desktop.shown.size(), 2u);
+
+    // The engine's own notifications (a worker's, a frame's) are cut the same way.
+    auto const facility = facilities::notification_facility(facilities::NotificationScriptFlag::PermissionGrantedAtOnce);
+    ASSERT_TRUE(facility.on_web_notification(*fixture.app, WebNotification { .title = long_title, .body = long_body }));
+    ASSERT_EQ(fixture.desktop.shown.size(), 3u);
+    EXPECT_EQ(fixture.desktop.shown[2].summary, std::string(facilities::max_title_bytes - 1, 'a'));
+    EXPECT_EQ(fixture.desktop.shown[2].body, std::string(facilities::max_body_bytes, 'b'));
 }
 
 // The records kept for clicks are bounded in bytes: past the bound the oldest are forgotten and a
