@@ -1,4 +1,5 @@
 #include "facilities/notification_facility.h"
+#include "facilities/kept_records.h"
 #include "facilities/notification_identity.h"
 #include "facilities/notification_record.h"
 #include "facilities/program_scripts.h"
@@ -8,12 +9,15 @@
 #include "platform/call_arguments.h"
 #include "platform/script_text.h"
 #include "shell/activation.h"
+#include "lib/utf8/utf8.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace velka::facilities {
 
@@ -33,15 +37,31 @@ struct NotificationState {
     std::mutex state_lock;
     std::map<std::string, ActionType, std::less<>> action_types;
     std::map<std::string, std::vector<BridgeChannel>, std::less<>> listeners;
+    KeptRecords kept_records { max_kept_record_bytes };
 };
 
 using State = std::shared_ptr<NotificationState>;
 
-}
+// A shown notification's hold on its kept record: dropped with the desktop's handler, when the
+// notification can no longer be clicked.
+class KeptRecord {
+public:
+    KeptRecord(State state, std::string record)
+        : m_state(std::move(state))
+        , m_order(m_state->kept_records.keep(std::move(record)))
+    {
+    }
+    ~KeptRecord() { m_state->kept_records.forget(m_order); }
+    KeptRecord(KeptRecord const&) = delete;
+    KeptRecord& operator=(KeptRecord const&) = delete;
 
-static std::string dump(Json const& value)
-{
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    std::optional<std::string> record() const { return m_state->kept_records.find(m_order); }
+
+private:
+    State m_state;
+    std::uint64_t m_order;
+};
+
 }
 
 template<typename Handler>
@@ -72,22 +92,18 @@ static std::vector<platform::NotificationAction> actions_for(NotificationState& 
     return actions;
 }
 
-static void deliver_action(App const& app, NotificationState& state, std::string const& action_id, Json const& record)
+// The record is JSON text already: the payload is written around it.
+static void deliver_action(App const& app, NotificationState& state, std::string const& action_id, std::string const& record)
 {
-    Json payload {
-        { "actionId", action_id == "default" ? std::string("tap") : action_id },
-        { "inputValue", nullptr },
-        { "notification", record },
-    };
+    std::string message = R"({"actionId":)" + Json(action_id == "default" ? std::string("tap") : action_id).dump()
+        + R"(,"inputValue":null,"notification":)" + record + "}";
     std::vector<BridgeChannel> listeners;
     {
         std::scoped_lock guard(state.state_lock);
         if (auto found = state.listeners.find(action_performed); found != state.listeners.end())
             listeners = found->second;
     }
-    std::string const message = dump(payload);
-    for (auto const& listener : listeners)
-        listener.send(app, message);
+    BridgeChannel::send_to_each(app, listeners, std::move(message));
 }
 
 static Result<> notify(State const& state, App& app, Call const& call)
@@ -106,11 +122,13 @@ static Result<> notify(State const& state, App& app, Call const& call)
         .desktop_entry = notification_identity(service->executable_folder(), app.context().app_id),
         .sound = record.sound,
     };
-    service->show(std::move(notification), [state, app, given = std::move(record.given)](std::string const& action_id) mutable {
+    auto kept = std::make_shared<KeptRecord>(state, std::move(record.given));
+    service->show(std::move(notification), [state, app, kept](std::string const& action_id) {
         // The window comes back first, so that the page that hears of the click is in front.
         if (action_id == "default")
             shell::activate_main_window(app);
-        deliver_action(app, *state, action_id, given);
+        if (auto given = kept->record())
+            deliver_action(app, *state, action_id, *given);
     });
     call.resolve_json("null");
     return {};
@@ -125,8 +143,8 @@ static bool show_web_notification(App const& app, platform::WebNotification cons
     if (!service)
         return true;
     platform::DesktopNotification notification {
-        .summary = shown.title,
-        .body = shown.body,
+        .summary = std::string(utf8::cut_to_bytes(shown.title, max_title_bytes)),
+        .body = std::string(utf8::cut_to_bytes(shown.body, max_body_bytes)),
         .actions = { { "default", "" } },
         .desktop_entry = notification_identity(service->executable_folder(), app.context().app_id),
         .sound = std::nullopt,
@@ -164,7 +182,13 @@ static Result<> register_listener(State const& state, Call const& call)
     auto channel = TRY(BridgeChannel::parse(handler->get<std::string>(), call.window_label()));
     {
         std::scoped_lock guard(state->state_lock);
-        state->listeners[event].push_back(std::move(channel));
+        auto& listeners = state->listeners[event];
+        auto same_window = [&](BridgeChannel const& other) { return other.window_label() == channel.window_label(); };
+        std::erase_if(listeners, [&](BridgeChannel const& other) { return same_window(other) && other.id() == channel.id(); });
+        // The window's oldest listeners go first: those of the documents it showed before.
+        if (static_cast<std::size_t>(std::count_if(listeners.begin(), listeners.end(), same_window)) >= max_listeners_per_document)
+            listeners.erase(std::find_if(listeners.begin(), listeners.end(), same_window));
+        listeners.push_back(std::move(channel));
     }
     call.resolve_json("null");
     return {};

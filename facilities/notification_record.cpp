@@ -1,5 +1,6 @@
 #include "facilities/notification_record.h"
 #include "lib/bounded_json/bounded_json.h"
+#include "lib/utf8/utf8.h"
 #include "platform/call_arguments.h"
 
 #include <algorithm>
@@ -143,17 +144,49 @@ static std::optional<std::string> text(Json const& object, char const* name)
     return value->get<std::string>();
 }
 
+static std::string dump(Json const& value)
+{
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+static std::string too_large(char const* member, std::size_t bound)
+{
+    return std::string("invalid notification: member \"") + member + "\" is larger than " + std::to_string(bound) + " bytes";
+}
+
+// Cuts a text member of the record to its bound, in the record too.
+static std::optional<std::string> cut_text(Json& record, char const* name, std::size_t bound)
+{
+    auto value = record.find(name);
+    if (value == record.end() || !value->is_string())
+        return {};
+    auto const& full = value->get_ref<std::string const&>();
+    if (full.size() > bound)
+        *value = std::string(utf8::cut_to_bytes(full, bound));
+    return value->get<std::string>();
+}
+
 Result<NotificationRecord> read_notification_record(Json const& options)
 {
     TRY(check_members(options, record_members, "notification"));
+    for (char const* name : { "icon", "largeIcon" }) {
+        if (auto icon = text(options, name); icon && icon->size() > max_icon_bytes)
+            return failure(too_large(name, max_icon_bytes));
+    }
+    if (auto extra = options.find("extra"); extra != options.end() && dump(*extra).size() > max_extra_bytes)
+        return failure(too_large("extra", max_extra_bytes));
+
+    Json given = options;
     NotificationRecord record;
     if (auto id = options.find("id"); id != options.end() && !id->is_null())
         record.id = static_cast<std::int32_t>(id->get<std::int64_t>());
-    record.title = text(options, "title");
-    record.body = text(options, "body");
+    record.title = cut_text(given, "title", max_title_bytes);
+    record.body = cut_text(given, "body", max_body_bytes);
     record.action_type_id = text(options, "actionTypeId");
     record.sound = text(options, "sound");
-    record.given = options;
+    record.given = dump(given);
+    if (record.given.size() > max_record_bytes)
+        return failure("invalid notification: the record is larger than " + std::to_string(max_record_bytes) + " bytes");
     return record;
 }
 

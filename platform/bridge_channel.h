@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velka::platform {
 
@@ -22,6 +23,9 @@ public:
     // Delivers a JSON value to the channel's page, on the main thread. A window that has gone
     // takes nothing; a page that has gone ignores it.
     void send(App const&, std::string json_message) const;
+    // Delivers one JSON value to each of the channels, in their order: the value travels to each
+    // window once, in one script, whatever the number of its channels there.
+    static void send_to_each(App const&, std::vector<BridgeChannel> const&, std::string json_message);
 
 private:
     BridgeChannel(std::uint32_t id, std::string window_label)

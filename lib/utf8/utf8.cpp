@@ -56,6 +56,20 @@ std::u32string decode_lossy(std::string_view bytes)
     return code_points;
 }
 
+std::string_view cut_to_bytes(std::string_view bytes, std::size_t max_bytes)
+{
+    if (bytes.size() <= max_bytes)
+        return bytes;
+    std::size_t end = 0;
+    while (end < bytes.size()) {
+        auto const length = next_sequence(bytes, end).length;
+        if (length > max_bytes - end)
+            break;
+        end += length;
+    }
+    return bytes.substr(0, end);
+}
+
 std::string to_valid_utf8(std::string_view bytes)
 {
     std::string text;

@@ -29,6 +29,10 @@ std::u32string decode_lossy(std::string_view bytes);
 // The same, written back as UTF-8: the bytes made into valid text.
 std::string to_valid_utf8(std::string_view bytes);
 
+// The longest beginning of the text that holds at most max_bytes and ends at the end of a whole
+// sequence (an ill-formed subpart counts as one sequence), so that a cut never splits a character.
+std::string_view cut_to_bytes(std::string_view bytes, std::size_t max_bytes);
+
 // Strict decoding: ill-formed input is an error.
 Result<std::u32string> decode_strict(std::string_view bytes);
 

@@ -33,6 +33,8 @@ static Handoff split_handoff(std::string_view text, char separator)
 
 std::optional<Handoff> decode_handoff(std::uint32_t kind, std::span<std::uint8_t const> payload)
 {
+    if (payload.size() > max_handoff_payload_bytes)
+        return {};
     std::string_view bytes(reinterpret_cast<char const*>(payload.data()), payload.size());
     switch (kind) {
     case static_cast<std::uint32_t>(HandoffKind::BarSeparated):

@@ -11,21 +11,12 @@ static constexpr char const interface_name[] = "com.canonical.Unity.LauncherEntr
 
 AppBadge* LinuxBackend::app_badge()
 {
-    if (!m_app_badge) {
+    // On the program's own connection, which a bus that drops it cannot turn into an exit.
+    if (!m_app_badge && m_session_bus) {
         char const* program = g_get_prgname();
-        m_app_badge = LauncherEntry::create(std::string(program ? program : "") + ".desktop");
+        m_app_badge = std::make_unique<LauncherEntry>(m_session_bus, std::string(program ? program : "") + ".desktop");
     }
     return m_app_badge.get();
-}
-
-std::unique_ptr<LauncherEntry> LauncherEntry::create(std::string const& desktop_file_id)
-{
-    GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    if (!connection)
-        return nullptr;
-    auto entry = std::make_unique<LauncherEntry>(connection, desktop_file_id);
-    g_object_unref(connection);
-    return entry;
 }
 
 // Readers match the signal by its interface and the application address, not by the object it

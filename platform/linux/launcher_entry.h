@@ -16,8 +16,6 @@ namespace velka::platform::linux_backend {
 // and by others not at all.
 class LauncherEntry final : public AppBadge {
 public:
-    // Null when the session has no bus.
-    static std::unique_ptr<LauncherEntry> create(std::string const& desktop_file_id);
     // On a connection of the caller's choice; takes a reference.
     LauncherEntry(GDBusConnection*, std::string const& desktop_file_id);
     ~LauncherEntry() override;

@@ -3,6 +3,7 @@
 #include "platform/linux/launcher_entry.h"
 #include "platform/linux/linux_instance_channel.h"
 #include "platform/linux/linux_window.h"
+#include "platform/linux/session_bus.h"
 #include "platform/linux/session_end.h"
 #include "platform/linux/web_notifications.h"
 #include "platform/linux/web_view_features.h"
@@ -10,29 +11,6 @@
 #include <algorithm>
 
 namespace velka::platform::linux_backend {
-
-// A session bus address whose folder does not exist makes the web engine's sandbox fail to start
-// its bus proxy, and the engine then aborts. Such an address is replaced by one that fails the
-// same way, without a bus, but lies in a folder that exists and that only the user may write to (so
-// that nobody else can put a bus there). Dropping the address instead would
-// let the bus library start a bus of its own for the display, which the program must not do.
-// Only the main thread exists at this point, so changing the environment is safe.
-static void replace_unreachable_session_bus()
-{
-    if (!g_getenv("DBUS_SESSION_BUS_ADDRESS"))
-        return;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    if (bus) {
-        g_object_unref(bus);
-        return;
-    }
-    char const* private_folder = g_get_user_runtime_dir();
-    g_mkdir_with_parents(private_folder, 0700);
-    gchar* nowhere = g_build_filename(private_folder, "velka-no-session-bus", nullptr);
-    std::string address = std::string("unix:path=") + nowhere;
-    g_free(nowhere);
-    g_setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), TRUE);
-}
 
 // GTK names the accessible application, the one a screen reader announces, after the program
 // name, which must stay the application identifier (the desktop entry's name, and the app id a
@@ -52,18 +30,35 @@ static void name_the_accessible_application(std::string const& application_name)
 Result<std::unique_ptr<LinuxBackend>> LinuxBackend::create(std::string const& program_name, std::string const& application_name)
 {
     g_set_prgname(program_name.c_str());
-    if (!gtk_init_check(nullptr, nullptr))
+    // Before the toolkit, whose accessibility bridge looks for the bus too.
+    GDBusConnection* session_bus = settle_session_bus();
+    if (!gtk_init_check(nullptr, nullptr)) {
+        if (session_bus)
+            g_object_unref(session_bus);
         return failure("cannot open the display");
+    }
     name_the_accessible_application(application_name);
     // The windows' class is the program name as it stands, so that the desktop entry's
     // StartupWMClass matches it exactly.
     gdk_set_program_class(program_name.c_str());
-    replace_unreachable_session_bus();
-    return std::unique_ptr<LinuxBackend>(new LinuxBackend());
+    std::unique_ptr<LinuxBackend> backend(new LinuxBackend());
+    backend->m_session_bus = session_bus;
+    // The libraries' shared connection (the tray's menu server's) outlives every user only while
+    // it is held, and only then keeps this setting: a bus that drops it must not end the run.
+    if (session_bus) {
+        backend->m_shared_session_bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        if (backend->m_shared_session_bus)
+            g_dbus_connection_set_exit_on_close(backend->m_shared_session_bus, FALSE);
+    }
+    return backend;
 }
 
 LinuxBackend::~LinuxBackend()
 {
+    if (m_session_bus)
+        g_object_unref(m_session_bus);
+    if (m_shared_session_bus)
+        g_object_unref(m_shared_session_bus);
     if (m_web_context)
         g_object_unref(m_web_context);
 }
@@ -205,8 +200,8 @@ void LinuxBackend::forget_window(LinuxWindow* window)
 
 InstanceChannel* LinuxBackend::instance_channel()
 {
-    if (!m_instance_channel)
-        m_instance_channel = LinuxInstanceChannel::create_for_session_bus();
+    if (!m_instance_channel && m_session_bus)
+        m_instance_channel = LinuxInstanceChannel::create(m_session_bus);
     return m_instance_channel.get();
 }
 

@@ -111,6 +111,9 @@ private:
     // Made on first use, on the main thread.
     std::unique_ptr<LauncherEntry> m_app_badge;
     std::optional<NotificationClick> m_notification_click;
+    // The program's own connection, which the instance channel uses; null without a bus.
+    GDBusConnection* m_session_bus { nullptr };
+    GDBusConnection* m_shared_session_bus { nullptr };
 };
 
 }

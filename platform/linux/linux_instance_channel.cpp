@@ -1,4 +1,5 @@
 #include "platform/linux/linux_instance_channel.h"
+#include "platform/linux/session_bus.h"
 #include "platform/process_info.h"
 
 namespace velka::platform::linux_backend {
@@ -67,7 +68,7 @@ static void release_name(GDBusConnection* connection, std::string const& name)
 
 std::shared_ptr<LinuxInstanceChannel> LinuxInstanceChannel::create_for_session_bus()
 {
-    GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    GDBusConnection* connection = open_session_bus();
     if (!connection)
         return nullptr;
     auto channel = create(connection);

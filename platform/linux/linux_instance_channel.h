@@ -32,7 +32,8 @@ namespace velka::platform::linux_backend {
 //   only the hand-off itself waits on the first instance, and no longer than its time-out.
 class LinuxInstanceChannel final : public InstanceChannel {
 public:
-    // The channel on the session bus; null when the session has none.
+    // The channel on a connection of its own to the session bus; null when the session has none
+    // that answers in time.
     static std::shared_ptr<LinuxInstanceChannel> create_for_session_bus();
     // The channel on a connection of the caller's choice; the channel takes a reference.
     static std::shared_ptr<LinuxInstanceChannel> create(GDBusConnection*);

@@ -1,10 +1,12 @@
 #include "platform/linux/linux_notifications.h"
 #include "platform/backend/notification_sound.h"
 #include "platform/linux/linux_backend.h"
+#include "platform/linux/session_bus.h"
 #include "platform/process_info.h"
 
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace velka::platform::linux_backend {
 
@@ -37,22 +39,23 @@ struct LinuxNotifications::Pending {
 
 std::shared_ptr<LinuxNotifications> LinuxNotifications::create(Post post)
 {
-    GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    GDBusConnection* connection = open_session_bus();
     if (!connection)
         return nullptr;
-    auto notifications = create(connection, std::move(post));
+    auto notifications = create(connection, std::move(post), [] { return open_session_bus(); });
     g_object_unref(connection);
     return notifications;
 }
 
-std::shared_ptr<LinuxNotifications> LinuxNotifications::create(GDBusConnection* connection, Post post)
+std::shared_ptr<LinuxNotifications> LinuxNotifications::create(GDBusConnection* connection, Post post, Connect connect)
 {
-    return std::shared_ptr<LinuxNotifications>(new LinuxNotifications(connection, std::move(post)));
+    return std::shared_ptr<LinuxNotifications>(new LinuxNotifications(connection, std::move(post), std::move(connect)));
 }
 
-LinuxNotifications::LinuxNotifications(GDBusConnection* connection, Post post)
+LinuxNotifications::LinuxNotifications(GDBusConnection* connection, Post post, Connect connect)
     : m_connection(G_DBUS_CONNECTION(g_object_ref(connection)))
     , m_post(std::move(post))
+    , m_connect(std::move(connect))
 {
 }
 
@@ -112,12 +115,42 @@ static GVariant* notify_parameters(DesktopNotification const& notification, bool
     return parameters;
 }
 
+// A connection that the bus closed is replaced here, on the caller's thread, so that a bus that
+// is slow to answer holds a worker and not the main loop.
 void LinuxNotifications::show(DesktopNotification notification, ActionHandler handler)
 {
-    m_post([owner = weak_from_this(), notification = std::move(notification), handler = std::move(handler)]() mutable {
-        if (auto notifications = owner.lock())
+    GDBusConnection* fresh = nullptr;
+    if (connection_lost() && m_connect)
+        fresh = m_connect();
+    m_post([owner = weak_from_this(), fresh, notification = std::move(notification), handler = std::move(handler)]() mutable {
+        auto notifications = owner.lock();
+        if (notifications && fresh)
+            notifications->adopt(fresh);
+        if (fresh)
+            g_object_unref(fresh);
+        if (notifications)
             notifications->start(std::move(notification), std::move(handler));
     });
+}
+
+bool LinuxNotifications::connection_lost() const
+{
+    std::scoped_lock guard(m_connection_lock);
+    return g_dbus_connection_is_closed(m_connection);
+}
+
+// The first new connection after a loss is taken; the notifications watched on the lost one can no
+// longer be answered.
+void LinuxNotifications::adopt(GDBusConnection* fresh)
+{
+    if (!g_dbus_connection_is_closed(m_connection))
+        return;
+    if (m_subscription != 0)
+        g_dbus_connection_signal_unsubscribe(m_connection, std::exchange(m_subscription, 0));
+    m_watched.clear();
+    m_order_by_id.clear();
+    std::scoped_lock guard(m_connection_lock);
+    g_object_unref(std::exchange(m_connection, G_DBUS_CONNECTION(g_object_ref(fresh))));
 }
 
 // Asks the server what it reads first, then hands it the notification; each answer arrives on
@@ -163,7 +196,8 @@ void LinuxNotifications::on_notified(GObject* connection, GAsyncResult* result, 
     guint32 id = 0;
     g_variant_get(reply, "(u)", &id);
     g_variant_unref(reply);
-    if (owner)
+    // An answer on a connection that was replaced meanwhile names a notification of the lost one.
+    if (owner && G_DBUS_CONNECTION(connection) == owner->m_connection)
         owner->watch(id, std::move(pending->handler));
 }
 

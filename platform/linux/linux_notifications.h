@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -34,10 +35,16 @@ public:
     // replies and signals are dispatched on.
     using Post = std::function<void(std::function<void()>)>;
 
-    // Null when the session has no bus.
+    // Opens a connection to the session bus for the caller to own, or gives null when there is
+    // none; called again after the bus closed the last one.
+    using Connect = std::function<GDBusConnection*()>;
+
+    // On a connection of its own, opened again when the bus closes it. Null when the session has
+    // no bus that answers.
     static std::shared_ptr<LinuxNotifications> create(Post);
-    // On a connection of the caller's choice; takes a reference.
-    static std::shared_ptr<LinuxNotifications> create(GDBusConnection*, Post);
+    // On a connection of the caller's choice (it takes a reference), replaced by one from connect
+    // after the bus closed it.
+    static std::shared_ptr<LinuxNotifications> create(GDBusConnection*, Post, Connect = {});
     ~LinuxNotifications() override;
     LinuxNotifications(LinuxNotifications const&) = delete;
     LinuxNotifications& operator=(LinuxNotifications const&) = delete;
@@ -60,22 +67,28 @@ private:
     // One notification on its way to the desktop, carried through the calls' callbacks.
     struct Pending;
 
-    LinuxNotifications(GDBusConnection*, Post);
+    LinuxNotifications(GDBusConnection*, Post, Connect);
     static void on_capabilities(GObject* connection, GAsyncResult*, gpointer pending);
     static void on_notified(GObject* connection, GAsyncResult*, gpointer pending);
     static void on_signal(GDBusConnection*, char const* sender, char const* object_path, char const* interface_name,
         char const* signal_name, GVariant* parameters, gpointer self);
 
+    bool connection_lost() const;
+
     // The rest runs on the main loop's thread only.
+    void adopt(GDBusConnection* fresh);
     void start(DesktopNotification, ActionHandler);
     void finish_call();
     void watch(std::uint32_t id, ActionHandler);
     void respond(std::uint32_t id, std::optional<std::string> const& action);
     void take_activation_token(std::uint32_t id, std::string token);
 
+    // Replaced on the main loop's thread only, which reads it without the lock.
+    mutable std::mutex m_connection_lock;
     GDBusConnection* m_connection;
     Post m_post;
     ClickScope m_click_scope;
+    Connect m_connect;
     unsigned m_subscription { 0 };
     std::size_t m_in_flight { 0 };
     std::uint64_t m_next_order { 0 };

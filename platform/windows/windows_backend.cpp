@@ -282,9 +282,11 @@ int WindowsBackend::run(BackendDelegate& delegate)
     if (!m_quit_requested) {
         m_loop_running = true;
         MSG message;
-        // The loop ends when it takes the quit message: one left in the queue would end the
-        // next loop at once.
-        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        // The loop ends when it takes the quit message (0): one left in the queue would end the
+        // next loop at once. -1 is a failed call, with no message taken, and no end of the run.
+        while (BOOL const taken = GetMessageW(&message, nullptr, 0, 0)) {
+            if (taken == -1)
+                continue;
             if (translate_accelerator(message))
                 continue;
             TranslateMessage(&message);

@@ -55,6 +55,9 @@ LRESULT CALLBACK WindowsInstanceChannel::receive(HWND window, UINT message, WPAR
         auto const* data = reinterpret_cast<COPYDATASTRUCT const*>(lparam);
         if (!record || !data || !record->receiver)
             return 1;
+        // The kind is the whole of dwData: 0x100000607 is no 1543, and is ignored as any other.
+        if (data->dwData > std::numeric_limits<std::uint32_t>::max())
+            return 1;
         std::span<std::uint8_t const> payload;
         if (data->lpData)
             payload = { static_cast<std::uint8_t const*>(data->lpData), data->cbData };

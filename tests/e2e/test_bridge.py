@@ -195,6 +195,39 @@ def test_a_flood_of_notifications_takes_no_thread_and_clicks_still_reach_the_pag
     assert run.running()
 
 
+LISTENING_HOOK = r"""
+if (location.pathname === "/app/") onLoad(async () => {
+  const received = {};
+  const channels = [];
+  for (let i = 0; i < %d; ++i) {
+    channels.push(new bridge.Channel((message) => {
+      received[i] = (received[i] || 0) + 1;
+      if (Object.keys(received).length === %d || i === 0)
+        setTimeout(() => report({ kind: "listeners-reached", received, extraLength: message.notification.extra.text.length }), 500);
+    }));
+    await bridge.invoke("plugin:notification|register_listener", { event: "actionPerformed", handler: channels[i] });
+  }
+  // The same channel again counts once.
+  await bridge.invoke("plugin:notification|register_listener", { event: "actionPerformed", handler: channels[%d - 1] });
+  new Notification("muchos", { extra: { text: "x".repeat(60000) } });
+  report({ kind: "listeners-ready" });
+});
+"""
+LISTENERS = 200
+
+
+def test_a_click_reaches_each_of_the_newest_listeners_of_a_page_once(launch_velka, demo, notification_daemon):
+    run = launch_velka(env={"VELKA_TEST_PAGE_SCRIPT": hook(LISTENING_HOOK % (LISTENERS, 64, LISTENERS), demo.origin)})
+    demo.wait_for_event("listeners-ready", timeout=60)
+    notification_daemon.wait_for_notifications(1)
+    notification_daemon.invoke_action(1, "default")
+    reached = demo.wait_for_event("listeners-reached", timeout=20)
+    # The window keeps its 64 newest listeners; each is handed the click once.
+    assert reached["received"] == {str(i): 1 for i in range(LISTENERS - 64, LISTENERS)}
+    assert reached["extraLength"] == 60000
+    assert run.running()
+
+
 CALLING_HOOK = r"""
 if (location.protocol === "velka:") {
   settle(bridge.invoke("plugin:notification|is_permission_granted")).then((outcome) =>

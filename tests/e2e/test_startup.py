@@ -2,6 +2,7 @@
 the offline state, the boot page's policy, the end of the run and the persistent profile."""
 
 import json
+import socket
 
 import harness
 
@@ -106,3 +107,20 @@ def test_failed_setup_ends_the_start(launch_velka, display):
     run = launch_velka(env={"VELKA_TEST_FAIL_SETUP": "the main window could not be created"})
     assert run.wait() == 101
     assert run.stderr().endswith("Failed to setup app: error encountered during setup hook: the main window could not be created\n")
+
+
+def test_a_session_bus_that_never_answers_delays_the_start_by_its_time_out_alone(launch_velka, display, demo, tmp_path):
+    """A bus socket that takes the connection and never speaks: the program starts without the
+    single-instance guard and without notifications, and nothing of it (the toolkit, the web
+    engine, the tray's menu) waits on that bus again."""
+    path = tmp_path / "silent-bus"
+    listener = socket.socket(socket.AF_UNIX)
+    listener.bind(str(path))
+    listener.listen(64)
+    try:
+        run = launch_velka(env={"DBUS_SESSION_BUS_ADDRESS": "unix:path=%s" % path})
+        harness.find_window(display, timeout=30)
+        demo.wait_for_event("load", timeout=30)
+        assert run.running()
+    finally:
+        listener.close()

@@ -34,11 +34,14 @@ public:
         if (stream)
             std::fclose(stream);
     }
-    ~PrivateSessionBus()
+    ~PrivateSessionBus() { stop(); }
+    // Ends the bus daemon, which closes every connection to it.
+    void stop()
     {
         if (m_pid > 0) {
             ::kill(m_pid, SIGTERM);
             ::waitpid(m_pid, nullptr, 0);
+            m_pid = -1;
         }
     }
     PrivateSessionBus(PrivateSessionBus const&) = delete;

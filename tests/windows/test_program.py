@@ -233,6 +233,31 @@ def test_second_launch_hands_over_its_arguments_and_the_first_window_comes_forwa
     assert harness.find_windows(wine.display, "^%s$" % PRODUCT) == [window]
 
 
+def test_foreign_hand_off_messages_are_ignored_and_the_program_goes_on(wine, program):
+    """Another process sends the message window an 8 MiB payload (past the bound the receiver
+    reads) and a dwData whose low 32 bits are 1543: neither reaches the program's hand-off, the
+    program keeps running, and a real later launch still hands over."""
+    first, window = program.start()
+    # Wine may give up on the large one (the sender then sees a time-out, and the receiver's
+    # GetMessageW failed); the small one is answered 1, as every ignored kind is.
+    for kind, size, may_fail in (("1543", 8 * 1024 * 1024, True), ("0x100000607", 16, False)):
+        sent = wine.run(ENV["VELKA_SEND_COPYDATA"], APP_ID, kind, str(size), check=False)
+        if not (may_fail and sent.returncode == 1):
+            assert sent.returncode == 0, sent
+            assert sent.stdout.decode().strip() == "1"
+        # A program that took the failure for the end of its run is gone by now.
+        with pytest.raises(subprocess.TimeoutExpired):
+            first.wait(timeout=2)
+        assert first.poll() is None, first.stderr_path.read_text(errors="replace")
+    later = program.launch("A")
+    assert later.wait(timeout=WAIT_SECONDS) == 0
+    if HOOKS:
+        records = harness.wait_until(program.handoff_records, WAIT_SECONDS, "the hand-off")
+        assert [record[2:] for record in records] == [[b"A"]]
+    assert first.poll() is None
+    assert harness.find_windows(wine.display, "^%s$" % PRODUCT) == [window]
+
+
 def test_twenty_launches_at_once_leave_one_program(wine, program):
     runs = [program.launch() for _ in range(20)]
     harness.wait_until(lambda: sum(run.poll() is None for run in runs) <= 1, WAIT_SECONDS * 2,

@@ -1,12 +1,14 @@
 #include "platform/later_launch.h"
 #include "platform/linux/launcher/program_library.h"
 #include "platform/linux/linux_instance_channel.h"
+#include "platform/linux/session_bus.h"
 #include "platform/process_info.h"
 
 #include <cstdio>
 
 using namespace velka::platform;
 using velka::platform::linux_backend::LinuxInstanceChannel;
+using velka::platform::linux_backend::settle_session_bus;
 
 // What the program itself ends with when it cannot start.
 static constexpr int start_failure_status = 101;
@@ -24,12 +26,14 @@ static velka::Result<int> run_program(int argc, char** argv)
 // without loading the toolkit and the web engine; otherwise the program library runs in this
 // process. Between this look and the program's own claim of the instance lock another launch may
 // take it: the program's guard then hands over as it would without a launcher.
+// The bus is settled first: a bus that does not answer in time, or none, leaves the program an
+// address that fails at once, so that neither it nor the web engine waits on the bus again or
+// starts one.
 int main(int argc, char** argv)
 {
-    // Kept while the program runs: its guard then finds the session bus connection open, as the
-    // process shares one, and does not connect again.
-    auto channel = LinuxInstanceChannel::create_for_session_bus();
-    if (channel) {
+    if (GDBusConnection* bus = settle_session_bus()) {
+        auto channel = LinuxInstanceChannel::create(bus);
+        g_object_unref(bus);
         auto taken = channel->lock_is_taken(VELKA_APP_ID);
         if (taken && *taken) {
             hand_over_launch(*channel, sleep_for);

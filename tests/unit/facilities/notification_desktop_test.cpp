@@ -142,9 +142,12 @@ protected:
             GTEST_SKIP() << "dbus-daemon did not start";
         server.emplace(bus);
         connection = bus.connect();
-        notifications = LinuxNotifications::create(connection, [this](std::function<void()> work) {
-            posted.push_back(std::move(work));
-        });
+        notifications = LinuxNotifications::create(
+            connection, [this](std::function<void()> work) { posted.push_back(std::move(work)); },
+            [this] {
+                ++reconnections;
+                return bus.connect();
+            });
     }
     void TearDown() override
     {
@@ -190,6 +193,7 @@ protected:
     std::shared_ptr<LinuxNotifications> notifications;
     std::vector<std::function<void()>> posted;
     std::vector<std::string> responses;
+    int reconnections { 0 };
 };
 
 }
@@ -259,4 +263,24 @@ TEST_F(LinuxNotificationsTest, AClickCarriesTheActivationTokenSentForItsNotifica
     ASSERT_TRUE(run_until([&] { return responses.size() == 4; }));
     EXPECT_EQ(responses, (std::vector<std::string> { "a:default", "b:default", "c:responder", "d:default" }));
     EXPECT_EQ(scoped, (std::vector<std::string> { "token-a", "(none)", "(none)", "token-d" }));
+}
+
+// The bus closed the connection (a message over its limit, a restart): the next notification goes
+// out on a new one, and its click comes back; the lost one is not opened again after that.
+TEST_F(LinuxNotificationsTest, AConnectionTheBusClosedIsReplacedAtTheNextNotification)
+{
+    show("before");
+    ASSERT_TRUE(run_until([&] { return server->notify_calls == 1; }));
+    EXPECT_EQ(reconnections, 0);
+    ASSERT_TRUE(g_dbus_connection_close_sync(connection, nullptr, nullptr));
+
+    show("after");
+    ASSERT_TRUE(run_until([&] { return server->notify_calls == 2; }));
+    show("again");
+    ASSERT_TRUE(run_until([&] { return server->notify_calls == 3; }));
+    EXPECT_EQ(reconnections, 1);
+    server->invoke(1, "default");
+    server->invoke(3, "default");
+    ASSERT_TRUE(run_until([&] { return !responses.empty(); }));
+    EXPECT_EQ(responses, (std::vector<std::string> { "again:default" }));
 }

@@ -1,5 +1,6 @@
 #include "access/access_decision.h"
 #include "facilities/notification_facility.h"
+#include "facilities/notification_record.h"
 #include "platform/builder.h"
 #include "platform/desktop_notifications.h"
 #include "platform/testing/page_caller.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -93,6 +95,12 @@ struct Fixture {
 };
 
 Json ok(Json value) { return Json { { "ok", true }, { "json", value } }; }
+
+// The script that hands one message to each of a window's listeners.
+std::string to_each(std::string const& ids, std::string const& message)
+{
+    return "(function (message) { for (const id of [" + ids + "]) window.__VELKA_BRIDGE__.deliver(id, message); })(" + message + ");";
+}
 Json refused(std::string text) { return Json { { "ok", false }, { "text", text } }; }
 
 }
@@ -173,19 +181,110 @@ TEST(NotificationFacility, ClicksReachEveryListenerAndOnlyABodyClickBringsTheWin
     std::string const tap = R"({"actionId":"tap","inputValue":null,"notification":{"actionTypeId":"mensaje","extra":{"chat":7},"title":"Hola"}})";
     std::string const reply = R"({"actionId":"responder","inputValue":null,"notification":{"actionTypeId":"mensaje","extra":{"chat":7},"title":"Hola"}})";
     // The click on the body brings the window back before the page hears of it; a button only
-    // delivers its action.
+    // delivers its action. One script for the window hands the one message to each of its listeners.
     EXPECT_EQ(fixture.page_log(), (std::vector<std::string> {
                                       "unminimize",
                                       "show",
                                       "focus",
-                                      "script:window.__VELKA_BRIDGE__.deliver(41, " + tap + ");",
-                                      "script:window.__VELKA_BRIDGE__.deliver(42, " + tap + ");",
-                                      "script:window.__VELKA_BRIDGE__.deliver(41, " + reply + ");",
-                                      "script:window.__VELKA_BRIDGE__.deliver(42, " + reply + ");",
+                                      "script:" + to_each("41,42", tap),
+                                      "script:" + to_each("41,42", reply),
                                   }));
 
     EXPECT_EQ(fixture.call("remove_listener", { { "event", "actionPerformed" }, { "channelId", 41 } }), ok(nullptr));
     fixture.desktop.handlers.at(0)("default");
     EXPECT_EQ(fixture.page_log().back(), "script:window.__VELKA_BRIDGE__.deliver(42, " + tap + ");");
-    EXPECT_EQ(fixture.page_log().size(), 11u);
+    EXPECT_EQ(fixture.page_log().size(), 9u);
+}
+
+// A window keeps at most max_listeners_per_document listeners for an event, the newest; the same
+// channel registered again counts once.
+TEST(NotificationFacility, AWindowKeepsABoundedNumberOfListenersAndEachOnce)
+{
+    Fixture fixture;
+    auto const listen = [&](int id) {
+        return fixture.call("register_listener", { { "event", "actionPerformed" }, { "handler", "__CHANNEL__:" + std::to_string(id) } });
+    };
+    int const registered = static_cast<int>(facilities::max_listeners_per_document) + 6;
+    for (int id = 1; id <= registered; ++id)
+        ASSERT_EQ(listen(id), ok(nullptr));
+    ASSERT_EQ(listen(registered), ok(nullptr));
+    EXPECT_EQ(fixture.call("notify", { { "options", { { "title", "Hola" } } } }), ok(nullptr));
+    fixture.desktop.handlers.at(0)("default");
+
+    std::string ids;
+    for (int id = registered - static_cast<int>(facilities::max_listeners_per_document) + 1; id <= registered; ++id)
+        ids += (ids.empty() ? "" : ",") + std::to_string(id);
+    std::string const tap = R"({"actionId":"tap","inputValue":null,"notification":{"title":"Hola"}})";
+    EXPECT_EQ(fixture.page_log(), (std::vector<std::string> { "unminimize", "show", "focus", "script:" + to_each(ids, tap) }));
+}
+
+// A title or body past its bound is cut at a whole character, in what is shown and in the record
+// a click gives back; an icon, extra data or a record past its bound is refused before anything
+// reaches the desktop.
+TEST(NotificationFacility, WhatANotificationCarriesIsBounded)
+{
+    Fixture fixture;
+    // "é" is two bytes: the bound falls inside the last one.
+    std::string const long_title = std::string(facilities::max_title_bytes - 1, 'a') + "\xc3\xa9";
+    std::string const long_body = std::string(facilities::max_body_bytes, 'b') + "c";
+    ASSERT_EQ(fixture.call("register_listener", { { "event", "actionPerformed" }, { "handler", "__CHANNEL__:9" } }), ok(nullptr));
+    EXPECT_EQ(fixture.call("notify", { { "options", { { "title", long_title }, { "body", long_body } } } }), ok(nullptr));
+    ASSERT_EQ(fixture.desktop.shown.size(), 1u);
+    EXPECT_EQ(fixture.desktop.shown[0].summary, std::string(facilities::max_title_bytes - 1, 'a'));
+    EXPECT_EQ(fixture.desktop.shown[0].body, std::string(facilities::max_body_bytes, 'b'));
+    fixture.desktop.handlers.at(0)("default");
+    auto const& delivered = fixture.page_log().back();
+    auto const message = Json::parse(delivered.substr(delivered.find(", ") + 2, delivered.size() - delivered.find(", ") - 4));
+    EXPECT_EQ(message["notification"]["title"], std::string(facilities::max_title_bytes - 1, 'a'));
+    EXPECT_EQ(message["notification"]["body"], std::string(facilities::max_body_bytes, 'b'));
+
+    struct Case {
+        Json options;
+        std::string rejection;
+    };
+    std::string const over_extra(facilities::max_extra_bytes, 'x');
+    Case const cases[] = {
+        { { { "icon", std::string(facilities::max_icon_bytes + 1, 'i') } }, "invalid notification: member \"icon\" is larger than 262144 bytes" },
+        { { { "largeIcon", std::string(facilities::max_icon_bytes + 1, 'i') } }, "invalid notification: member \"largeIcon\" is larger than 262144 bytes" },
+        { { { "extra", { { "k", over_extra } } } }, "invalid notification: member \"extra\" is larger than 65536 bytes" },
+        { { { "largeBody", std::string(facilities::max_record_bytes, 'l') } }, "invalid notification: the record is larger than 1048576 bytes" },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(fixture.call("notify", { { "options", c.options } }), refused(c.rejection)) << c.options.dump().substr(0, 40);
+    // At their bounds they pass.
+    EXPECT_EQ(fixture.call("notify", { { "options", { { "icon", std::string(facilities::max_icon_bytes, 'i') },
+        { "extra", { { "k", std::string(facilities::max_extra_bytes - 8, 'x') } } } } } }), ok(nullptr));
+    EXPECT_EQ(fixture.desktop.shown.size(), 2u);
+
+    // The engine's own notifications (a worker's, a frame's) are cut the same way.
+    auto const facility = facilities::notification_facility(facilities::NotificationScriptFlag::PermissionGrantedAtOnce);
+    ASSERT_TRUE(facility.on_web_notification(*fixture.app, WebNotification { .title = long_title, .body = long_body }));
+    ASSERT_EQ(fixture.desktop.shown.size(), 3u);
+    EXPECT_EQ(fixture.desktop.shown[2].summary, std::string(facilities::max_title_bytes - 1, 'a'));
+    EXPECT_EQ(fixture.desktop.shown[2].body, std::string(facilities::max_body_bytes, 'b'));
+}
+
+// The records kept for clicks are bounded in bytes: past the bound the oldest are forgotten and a
+// click on them sends nothing.
+TEST(NotificationFacility, TheRecordsKeptForClicksAreBoundedInBytes)
+{
+    Fixture fixture;
+    ASSERT_EQ(fixture.call("register_listener", { { "event", "actionPerformed" }, { "handler", "__CHANNEL__:9" } }), ok(nullptr));
+    std::size_t const fit = facilities::max_kept_record_bytes / facilities::max_record_bytes;
+    for (std::size_t n = 0; n < fit + 1; ++n) {
+        Json const options { { "id", n }, { "largeBody", std::string(facilities::max_record_bytes - 100, 'l') } };
+        ASSERT_EQ(fixture.call("notify", { { "options", options } }), ok(nullptr));
+    }
+    auto const clicks_delivered = [&](std::size_t handler) {
+        auto const scripts = [&] {
+            auto const& log = fixture.page_log();
+            return std::count_if(log.begin(), log.end(), [](std::string const& entry) { return entry.starts_with("script:"); });
+        };
+        auto const before = scripts();
+        fixture.desktop.handlers.at(handler)("default");
+        return static_cast<std::size_t>(scripts() - before);
+    };
+    EXPECT_EQ(clicks_delivered(0), 0u);
+    EXPECT_EQ(clicks_delivered(1), 1u);
+    EXPECT_EQ(clicks_delivered(fit), 1u);
 }

@@ -23,7 +23,7 @@ TEST(NotificationRecord, EveryMemberIsOptionalAndUnknownMembersAreIgnored)
     EXPECT_EQ(full->body, "Mundo");
     EXPECT_EQ(full->sound, "Mail");
     EXPECT_EQ(full->action_type_id, "t");
-    EXPECT_EQ(full->given["tag"], 5);
+    EXPECT_EQ(nlohmann::json::parse(full->given)["tag"], 5);
 }
 
 TEST(NotificationRecord, AMemberOfTheWrongTypeIsRefusedWithItsName)

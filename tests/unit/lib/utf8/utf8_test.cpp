@@ -56,6 +56,32 @@ TEST(Utf8, EncodesEveryLength)
     EXPECT_EQ(utf8::encode(U"\x24\xA2\x20AC\x10348\x10FFFF"), "\x24\xC2\xA2\xE2\x82\xAC\xF0\x90\x8D\x88\xF4\x8F\xBF\xBF");
 }
 
+// A cut ends before the sequence that would cross the bound, whatever its length.
+TEST(Utf8, CutsAtTheEndOfAWholeSequence)
+{
+    struct Case {
+        std::string_view text;
+        std::size_t max_bytes;
+        std::string_view kept;
+    };
+    Case const cases[] = {
+        { "abc", 5, "abc" },
+        { "abc", 3, "abc" },
+        { "abc", 2, "ab" },
+        { "a\xc3\xa9", 2, "a" },
+        { "a\xc3\xa9", 3, "a\xc3\xa9" },
+        { "\xe2\x82\xac\xe2\x82\xac", 5, "\xe2\x82\xac" },
+        { "\xf0\x9f\x98\x80x", 3, "" },
+        { "\xf0\x9f\x98\x80x", 4, "\xf0\x9f\x98\x80" },
+        // An ill-formed byte is a sequence of its own; a truncated one is its maximal subpart.
+        { "a\xff" "b", 2, "a\xff" },
+        { "\xe2\x82z", 2, "\xe2\x82" },
+        { "abc", 0, "" },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(utf8::cut_to_bytes(c.text, c.max_bytes), c.kept) << c.text << " " << c.max_bytes;
+}
+
 TEST(AsciiCase, LowersOnlyAsciiLetters)
 {
     EXPECT_EQ(utf8::ascii_lowercase("C:\\Program Files\\\xC3\x89X@[`{"), "c:\\program files\\\xC3\x89x@[`{");

@@ -56,6 +56,21 @@ TEST(HandoffEncode, ReplacesWhatIsNotUtf8AndKeepsEmptyArguments)
     EXPECT_EQ(encode_handoff("caf\xc3\xa9", {}), bytes("caf\xc3\xa9"));
 }
 
+// A payload past the bound is ignored as a malformed one is, in both forms; one at the bound is read.
+TEST(HandoffDecode, IgnoresAPayloadOverTheBound)
+{
+    for (std::uint32_t kind : { 1542u, 1543u }) {
+        std::vector<std::uint8_t> payload(max_handoff_payload_bytes, 'a');
+        payload[1] = kind == 1542 ? '|' : '\0';
+        auto at_bound = decode_handoff(kind, payload);
+        ASSERT_TRUE(at_bound) << kind;
+        EXPECT_EQ(at_bound->working_directory, "a");
+        EXPECT_EQ(at_bound->arguments.at(0).size(), max_handoff_payload_bytes - 2);
+        payload.push_back('a');
+        EXPECT_EQ(decode_handoff(kind, payload), std::nullopt) << kind;
+    }
+}
+
 TEST(HandoffAnswer, IsOneForEveryKind)
 {
     EXPECT_EQ(handoff_answer, 1u);

@@ -73,5 +73,27 @@ TEST(InstanceChannel, TheFirstHoldsTheMutexAndALaterLaunchHandsOverThroughItsWin
     EXPECT_EQ(next.claim(id).value(), InstanceRole::First);
 }
 
+// dwData is a ULONG_PTR: a value whose low 32 bits are a known kind is still another kind.
+TEST(InstanceChannel, TheReceiverComparesTheWholeDwData)
+{
+    auto const id = test_app_id("dwdata");
+    WindowsInstanceChannel first(GetModuleHandleW(nullptr));
+    ASSERT_EQ(first.claim(id).value(), InstanceRole::First);
+    std::vector<std::uint32_t> kinds;
+    ASSERT_TRUE(first.listen([&](std::uint32_t kind, std::span<std::uint8_t const>) {
+        kinds.push_back(kind);
+        return 1u;
+    }));
+    auto const names = instance_names(id);
+    HWND window = FindWindowW(widen(names.window_class).c_str(), widen(names.window_title).c_str());
+    ASSERT_NE(window, nullptr);
+    char payload[] = "D";
+    for (ULONG_PTR kind : { ULONG_PTR(0x100000607), ULONG_PTR(0xFFFFFFFF00000606), ULONG_PTR(1543) }) {
+        COPYDATASTRUCT data { kind, 1, payload };
+        EXPECT_EQ(SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)), 1) << kind;
+    }
+    EXPECT_EQ(kinds, std::vector<std::uint32_t> { 1543u });
+}
+
 }
 }
