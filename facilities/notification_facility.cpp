@@ -123,7 +123,7 @@ static Result<> notify(State const& state, App& app, Call const& call)
         .sound = record.sound,
     };
     auto kept = std::make_shared<KeptRecord>(state, std::move(record.given));
-    service->show(std::move(notification), [state, app, kept](std::string const& action_id) {
+    service->show(std::move(notification), [state, app, kept](std::string const& action_id) mutable {
         // The window comes back first, so that the page that hears of the click is in front.
         if (action_id == "default")
             shell::activate_main_window(app);
