@@ -48,6 +48,8 @@ struct Fixture {
         WindowAttributes attributes;
         attributes.label = "principal";
         EXPECT_TRUE(app->create_window(attributes));
+        // Showing the new window is no part of what these tests check.
+        backend->windows.at(0)->log.clear();
     }
 
     Json call(Json arguments, std::string const& origin = service)
