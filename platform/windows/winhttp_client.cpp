@@ -341,9 +341,15 @@ Result<> read_body(HINTERNET request, std::optional<std::uint64_t> announced, Ht
         if (limits.limited())
             set_option(request, WINHTTP_OPTION_RECEIVE_TIMEOUT, DWORD(limits.step_ms()));
         // The buffer is filled before it is handed on: WinHTTP gives a TLS record or so per read,
-        // and a handler's cost per chunk would otherwise slow a fast transfer.
+        // and a handler's cost per chunk would otherwise slow a fast transfer. Each read takes
+        // what has arrived, which the wait for data tells (none at the end): a read of more may
+        // wait for all of it, and the stall rule counts bytes as they come.
+        DWORD available = 0;
+        if (!WinHttpQueryDataAvailable(request, &available))
+            return failed(limits, "the response could not be read", GetLastError());
         DWORD count = 0;
-        if (!WinHttpReadData(request, buffer.data() + filled, DWORD(buffer.size() - filled), &count))
+        DWORD const wanted = DWORD(std::min<std::size_t>(available, buffer.size() - filled));
+        if (wanted > 0 && !WinHttpReadData(request, buffer.data() + filled, wanted, &count))
             return failed(limits, "the response could not be read", GetLastError());
         limits.note_bytes(count);
         filled += count;

@@ -384,17 +384,17 @@ TEST_F(UpdateOverHttps, EndsATransferThatStalls)
 {
     fixture::SilentListener listener;
     auto http = client(s_localhost.certificate);
-    platform::StallRule const rule { std::chrono::milliseconds(400), 64 };
+    platform::StallRule const rule { std::chrono::seconds(1), 64 };
     struct Case {
         std::string url;
         std::optional<std::string> body;
     };
     Case const cases[] = {
-        // 8 bytes in each window of 400 ms, against a minimum of 64.
-        { s_server->url("/trickle/50/40"), std::nullopt },
+        // 10 bytes in each window of a second, against a minimum of 64.
+        { s_server->url("/trickle/100/40"), std::nullopt },
         { "https://127.0.0.1:" + std::to_string(listener.port()) + "/small.bin", std::nullopt },
-        // 80 bytes in each window, for a second in all: longer than a window, not stalled.
-        { s_server->url("/trickle/5/200"), std::string(200, 'x') },
+        // Some 400 bytes in each window, for over two in all: longer than a window, not stalled.
+        { s_server->url("/trickle/2/1000"), std::string(1000, 'x') },
     };
     for (auto const& test : cases) {
         SCOPED_TRACE(test.url);
@@ -415,7 +415,7 @@ TEST_F(UpdateOverHttps, EndsATransferThatStalls)
     // The updater's requests carry the rule: minutes by default, with no limit on the length.
     EXPECT_EQ(RequestOptions {}.stall.window, std::chrono::minutes(2));
     EXPECT_FALSE(RequestOptions {}.timeout.has_value());
-    auto record = record_for("/trickle/50/40");
+    auto record = record_for("/trickle/100/40");
     record.request.stall = rule;
     auto downloaded = download_update(record, *http, {}, {});
     ASSERT_FALSE(downloaded.has_value());
