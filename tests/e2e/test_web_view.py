@@ -237,3 +237,25 @@ def test_a_dismissed_prompt_rejects_and_asks_again(launch_velka, demo, display, 
     key(display, harness.find_window(display, PROMPT_TITLE), "Tab", "Return")
     assert wait_for_media_result(demo, 2)["result"] == "resolved"
     assert run.running()
+
+
+def location_results(demo):
+    return [event["result"] for event in sorted(demo.events("location"), key=lambda event: event["time"])]
+
+
+def test_a_page_that_asks_again_while_the_prompt_waits_gets_one_prompt_and_one_answer(
+        launch_velka, demo, display, window_manager):
+    run, window = start_on_test_page(launch_velka, demo, display)
+    # A hundred frames ask for the location at once: one prompt, and those past the 64 that may
+    # wait are denied without one.
+    key(display, window, "u")
+    prompt = harness.find_window(display, PROMPT_TITLE)
+    harness.wait_until(lambda: len(location_results(demo)) >= 36, 15, "the requests past the bound denied at once")
+    assert location_results(demo) == ["denied"] * 36
+    assert len(harness.find_windows(display, PROMPT_TITLE)) == 1
+    # The one answer settles every request that waited for it.
+    key(display, prompt, "Tab", "Return")
+    harness.wait_until(lambda: len(location_results(demo)) >= 100, 15, "the answer to the waiting requests")
+    assert location_results(demo)[36:].count("denied") == 0
+    assert not harness.x_run(display, ["xdotool", "search", "--onlyvisible", "--name", PROMPT_TITLE]).stdout.strip()
+    assert run.running()
