@@ -169,7 +169,7 @@ WebKitWebContext* LinuxBackend::web_context(WebViewSetup const& setup)
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(m_web_context);
     webkit_security_manager_register_uri_scheme_as_secure(security, setup.app_scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, setup.app_scheme.c_str());
-    install_web_context_features(m_web_context);
+    install_web_context_features(m_web_context, setup.download_origins);
     return m_web_context;
 }
 

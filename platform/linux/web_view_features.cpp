@@ -63,8 +63,8 @@ private:
 
 class WebContextFeatures {
 public:
-    explicit WebContextFeatures(WebKitWebContext* context)
-        : m_downloads(context)
+    WebContextFeatures(WebKitWebContext* context, std::vector<std::string> download_origins)
+        : m_downloads(context, std::move(download_origins))
     {
     }
 
@@ -175,12 +175,13 @@ void install_web_view_features(GtkWindow* window, GtkBox* layout, WebKitWebView*
     webkit_settings_set_enable_webrtc(settings, TRUE);
     enable_mock_capture_for_tests(settings);
     enable_spell_checking_on_first_edit(web_view);
+    track_user_activation(web_view);
     new WebViewFeatures(window, layout, web_view);
 }
 
-void install_web_context_features(WebKitWebContext* context)
+void install_web_context_features(WebKitWebContext* context, std::vector<std::string> download_origins)
 {
-    g_object_set_data_full(G_OBJECT(context), context_features_key, new WebContextFeatures(context),
+    g_object_set_data_full(G_OBJECT(context), context_features_key, new WebContextFeatures(context, std::move(download_origins)),
         [](gpointer features) { delete static_cast<WebContextFeatures*>(features); });
 }
 

@@ -3,6 +3,9 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <string>
+#include <vector>
+
 namespace velka::platform::linux_backend {
 
 // What a browser's user expects of the page beyond what the web view does by itself: zoom keys
@@ -11,7 +14,8 @@ namespace velka::platform::linux_backend {
 // as the web view.
 void install_web_view_features(GtkWindow*, GtkBox* layout, WebKitWebView*);
 
-// The context-wide part: downloads saved to the Downloads folder without a dialog.
-void install_web_context_features(WebKitWebContext*);
+// The context-wide part: downloads saved to the Downloads folder without a dialog, each started by
+// a click or by a page of the given origins.
+void install_web_context_features(WebKitWebContext*, std::vector<std::string> download_origins);
 
 }
