@@ -1,0 +1,43 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+#include <vector>
+
+namespace velka::platform::linux_backend {
+
+// Brings the pages of a web context back when its network process ends abnormally. The engine
+// starts a new one at the next request, but that one has not been told of the certificate trusted
+// for the service's host, and every request the pages had under way is lost: the certificate is
+// given again and every page of the context is loaded again. The network process is the context's
+// child; it is watched from the first load on, and again after each end.
+class NetworkProcessRecovery {
+public:
+    NetworkProcessRecovery(WebKitWebContext*, std::string trusted_certificate_file, std::string trusted_certificate_host);
+    ~NetworkProcessRecovery();
+
+    NetworkProcessRecovery(NetworkProcessRecovery const&) = delete;
+    NetworkProcessRecovery& operator=(NetworkProcessRecovery const&) = delete;
+
+    // Gives the context's trusted certificate to its network process, starting one if need be.
+    void allow_trusted_certificate() const;
+    void add_web_view(WebKitWebView*);
+
+private:
+    static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
+    static void on_web_view_destroyed(GtkWidget*, gpointer self);
+    static gboolean on_process_ended(int fd, GIOCondition, gpointer self);
+
+    void watch_network_process();
+    void stop_watching();
+
+    WebKitWebContext* m_context;
+    std::string m_certificate_file;
+    std::string m_certificate_host;
+    std::vector<WebKitWebView*> m_web_views;
+    int m_process_fd { -1 };
+    guint m_watch { 0 };
+};
+
+}
