@@ -1,5 +1,6 @@
 #include "platform/linux/downloads.h"
 #include "platform/backend/download_name.h"
+#include "lib/origin/origin.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -33,20 +34,6 @@ static std::filesystem::path downloads_folder()
     if (char const* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD); folder && *folder)
         return folder;
     return std::filesystem::path(g_get_home_dir()) / "Downloads";
-}
-
-static std::string origin_of(char const* uri)
-{
-    if (!uri)
-        return {};
-    WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(uri);
-    if (!origin)
-        return {};
-    gchar* text = webkit_security_origin_to_string(origin);
-    std::string result = text ? text : "";
-    g_free(text);
-    webkit_security_origin_unref(origin);
-    return result;
 }
 
 static gboolean note_input(GtkWidget* web_view, GdkEvent*, gpointer)
@@ -141,8 +128,10 @@ bool Downloads::may_start(WebKitDownload* download) const
         activation->last_input_us.reset();
         return true;
     }
-    std::string const origin = origin_of(webkit_web_view_get_uri(web_view));
-    bool const trusted = std::find(m_download_origins.begin(), m_download_origins.end(), origin) != m_download_origins.end();
+    char const* uri = webkit_web_view_get_uri(web_view);
+    auto const origin = origin_of(uri ? uri : "");
+    bool const trusted = origin
+        && std::find(m_download_origins.begin(), m_download_origins.end(), origin->serialized()) != m_download_origins.end();
     if (!trusted || activation->downloads_without_activation > 0)
         return false;
     ++activation->downloads_without_activation;

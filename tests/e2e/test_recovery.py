@@ -27,16 +27,20 @@ onLoad(() => {
 WEB_PROCESS_NAME = "WebKitWebProces"
 
 
-def web_processes(pid):
+def processes_named(pid, name):
     found = []
     for child in harness.descendants(pid):
         try:
             with open("/proc/%d/comm" % child) as comm:
-                if comm.read().strip() == WEB_PROCESS_NAME:
+                if comm.read().strip() == name:
                     found.append(child)
         except OSError:
             pass
     return found
+
+
+def web_processes(pid):
+    return processes_named(pid, WEB_PROCESS_NAME)
 
 
 def kill_web_processes(run, killed):
@@ -127,15 +131,7 @@ onLoad(() => {
 
 
 def network_processes(pid):
-    found = []
-    for child in harness.descendants(pid):
-        try:
-            with open("/proc/%d/comm" % child) as comm:
-                if comm.read().strip() == NETWORK_PROCESS_NAME:
-                    found.append(child)
-        except OSError:
-            pass
-    return found
+    return processes_named(pid, NETWORK_PROCESS_NAME)
 
 
 def test_a_killed_network_process_brings_the_service_back(launch_velka, demo, display):
