@@ -129,6 +129,11 @@ std::optional<std::string> read_page_call_command(std::string_view json)
             std::size_t const value_end = skip_string(json, at);
             if (value_end == npos)
                 return std::nullopt;
+            // A name without escapes, as every transport writes it, is its own text; the full
+            // parse still judges its characters, and a name that parses to another is no call.
+            std::string_view const literal = json.substr(at + 1, value_end - at - 2);
+            if (literal.find('\\') == std::string_view::npos)
+                return std::string(literal);
             auto value = bounded_json::parse(json.substr(at, value_end - at), 0);
             if (!value || !value->is_string())
                 return std::nullopt;
