@@ -14,11 +14,18 @@
 
 namespace velka::platform::linux_backend {
 
+// The engine learns of the end through its connection to the process, which may come after the
+// process descriptor says so, and a certificate given to the network process before then is lost
+// with it: the recovery waits this long.
+static constexpr guint recovery_delay_ms = 300;
+// A page refused again and again for the trusted certificate is left as it is.
+static constexpr unsigned max_tls_retries = 3;
+
 // What the kernel cuts the network process's name to (15 characters).
 static constexpr std::string_view network_process_name = "WebKitNetworkPr";
 
-// A child of this process with the network process's name, from /proc/<pid>/stat: "pid (name)
-// state ppid …", where the name may hold spaces and parentheses and ends at the last ")".
+// A running child of this process with the network process's name, from /proc/<pid>/stat: "pid
+// (name) state ppid …", where the name may hold spaces and parentheses and ends at the last ")".
 static std::optional<pid_t> find_network_process()
 {
     pid_t const self = getpid();
@@ -34,7 +41,9 @@ static std::optional<pid_t> find_network_process()
         auto const close = stat.rfind(')');
         if (open == std::string::npos || close == std::string::npos || close < open || close + 4 >= stat.size())
             continue;
-        if (std::string_view(stat).substr(open + 1, close - open - 1) != network_process_name)
+        // An ended one that its parent has not reaped yet is no network process to watch.
+        char const state = stat[close + 2];
+        if (std::string_view(stat).substr(open + 1, close - open - 1) != network_process_name || state == 'Z' || state == 'X')
             continue;
         pid_t parent = 0;
         auto const rest = std::string_view(stat).substr(close + 4);
@@ -47,9 +56,10 @@ static std::optional<pid_t> find_network_process()
 NetworkProcessRecovery::NetworkProcessRecovery(WebKitWebContext* context, std::string trusted_certificate_file,
     std::string trusted_certificate_host)
     : m_context(context)
-    , m_certificate_file(std::move(trusted_certificate_file))
     , m_certificate_host(std::move(trusted_certificate_host))
 {
+    if (!trusted_certificate_file.empty() && !m_certificate_host.empty())
+        m_certificate = g_tls_certificate_new_from_file(trusted_certificate_file.c_str(), nullptr);
 }
 
 NetworkProcessRecovery::~NetworkProcessRecovery()
@@ -57,17 +67,14 @@ NetworkProcessRecovery::~NetworkProcessRecovery()
     stop_watching();
     for (auto* web_view : m_web_views)
         g_signal_handlers_disconnect_by_data(web_view, this);
+    if (m_certificate)
+        g_object_unref(m_certificate);
 }
 
 void NetworkProcessRecovery::allow_trusted_certificate() const
 {
-    if (m_certificate_file.empty() || m_certificate_host.empty())
-        return;
-    GTlsCertificate* certificate = g_tls_certificate_new_from_file(m_certificate_file.c_str(), nullptr);
-    if (!certificate)
-        return;
-    webkit_web_context_allow_tls_certificate_for_host(m_context, certificate, m_certificate_host.c_str());
-    g_object_unref(certificate);
+    if (m_certificate)
+        webkit_web_context_allow_tls_certificate_for_host(m_context, m_certificate, m_certificate_host.c_str());
 }
 
 void NetworkProcessRecovery::add_web_view(WebKitWebView* web_view)
@@ -75,6 +82,26 @@ void NetworkProcessRecovery::add_web_view(WebKitWebView* web_view)
     m_web_views.push_back(web_view);
     g_signal_connect(web_view, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(web_view, "destroy", G_CALLBACK(on_web_view_destroyed), this);
+    g_signal_connect(web_view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_failure), this);
+}
+
+gboolean NetworkProcessRecovery::on_tls_failure(WebKitWebView* web_view, char const* uri, GTlsCertificate* certificate,
+    GTlsCertificateFlags, gpointer self)
+{
+    auto* recovery = static_cast<NetworkProcessRecovery*>(self);
+    if (!recovery->m_certificate || !certificate || !g_tls_certificate_is_same(certificate, recovery->m_certificate)
+        || recovery->m_tls_retries == max_tls_retries)
+        return FALSE;
+    GUri* address = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
+    bool const trusted_host = address && g_uri_get_host(address) && recovery->m_certificate_host == g_uri_get_host(address);
+    if (address)
+        g_uri_unref(address);
+    if (!trusted_host)
+        return FALSE;
+    ++recovery->m_tls_retries;
+    recovery->allow_trusted_certificate();
+    webkit_web_view_load_uri(web_view, uri);
+    return TRUE;
 }
 
 // The network process exists once a load has begun.
@@ -121,6 +148,14 @@ gboolean NetworkProcessRecovery::on_process_ended(int, GIOCondition, gpointer se
     auto* recovery = static_cast<NetworkProcessRecovery*>(self);
     close(recovery->m_process_fd);
     recovery->m_process_fd = -1;
+    recovery->m_tls_retries = 0;
+    recovery->m_watch = g_timeout_add(recovery_delay_ms, on_recovery_due, self);
+    return G_SOURCE_REMOVE;
+}
+
+gboolean NetworkProcessRecovery::on_recovery_due(gpointer self)
+{
+    auto* recovery = static_cast<NetworkProcessRecovery*>(self);
     recovery->m_watch = 0;
     recovery->allow_trusted_certificate();
     for (auto* web_view : recovery->m_web_views)

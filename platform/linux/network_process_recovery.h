@@ -11,7 +11,10 @@ namespace velka::platform::linux_backend {
 // starts a new one at the next request, but that one has not been told of the certificate trusted
 // for the service's host, and every request the pages had under way is lost: the certificate is
 // given again and every page of the context is loaded again. The network process is the context's
-// child; it is watched from the first load on, and again after each end.
+// child; it is watched from the first load on, and again after each end. A page of the trusted
+// host refused for presenting exactly the trusted certificate (a network process that was not
+// told of it) is loaded again once the certificate has been given again, a few times at most
+// after each end.
 class NetworkProcessRecovery {
 public:
     NetworkProcessRecovery(WebKitWebContext*, std::string trusted_certificate_file, std::string trusted_certificate_host);
@@ -28,15 +31,19 @@ private:
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
     static void on_web_view_destroyed(GtkWidget*, gpointer self);
     static gboolean on_process_ended(int fd, GIOCondition, gpointer self);
+    static gboolean on_recovery_due(gpointer self);
+    static gboolean on_tls_failure(WebKitWebView*, char const* uri, GTlsCertificate*, GTlsCertificateFlags, gpointer self);
 
     void watch_network_process();
     void stop_watching();
 
     WebKitWebContext* m_context;
-    std::string m_certificate_file;
+    GTlsCertificate* m_certificate { nullptr };
     std::string m_certificate_host;
+    unsigned m_tls_retries { 0 };
     std::vector<WebKitWebView*> m_web_views;
     int m_process_fd { -1 };
+    // The process descriptor's source, or the timer of a recovery that is due.
     guint m_watch { 0 };
 };
 
