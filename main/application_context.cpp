@@ -35,6 +35,7 @@ Result<platform::Context> build_application_context(platform::Backend const& bac
         context.trusted_certificate_host = configuration.service.host;
     }
     context.notification_origins = { configuration.service.origin };
+    context.download_origins = { configuration.service.origin };
     context.access = access::access_decision(access_table);
     context.program = config::AppContext { std::move(configuration), std::move(access_table) };
     return context;

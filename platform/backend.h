@@ -74,6 +74,9 @@ struct WebViewSetup {
     // Origins whose pages and service workers the engine lets show notifications; every other
     // origin is refused.
     std::vector<std::string> notification_origins;
+    // Origins whose pages may start a download without a click, once per document; every other
+    // origin's pages need one for each download.
+    std::vector<std::string> download_origins;
 };
 
 // Per-user folders, named after the application identifier.

@@ -44,6 +44,8 @@ struct Context {
     std::string trusted_certificate_host;
     // Origins whose pages and service workers may show the engine's own notifications.
     std::vector<std::string> notification_origins;
+    // Origins whose pages may start a download without a click, once per document.
+    std::vector<std::string> download_origins;
     // The program's own part of the context, read through App::program_context<T>().
     std::any program;
 };

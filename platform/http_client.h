@@ -37,6 +37,13 @@ enum class RedirectSchemes {
     HttpsOnly,
 };
 
+// When a transfer counts as stalled: a window of `window` that brings fewer than `minimum_bytes`
+// (a response's head counts as enough), however long the transfer as a whole may take.
+struct StallRule {
+    std::chrono::milliseconds window;
+    std::uint64_t minimum_bytes { 1 };
+};
+
 struct HttpRequest {
     std::string url;
     // A client follows no redirect to a scheme outside these.
@@ -46,6 +53,8 @@ struct HttpRequest {
     CertificateCheck certificates { CertificateCheck::Verify };
     HostnameCheck hostnames { HostnameCheck::Verify };
     std::optional<std::chrono::milliseconds> timeout;
+    // A request that stalls fails with "the transfer stalled".
+    std::optional<StallRule> stall;
     std::optional<std::string> proxy;
 };
 

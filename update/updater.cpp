@@ -27,6 +27,7 @@ platform::HttpRequest make_request(std::string url, std::vector<platform::HttpHe
     request.certificates = settings.dangerous_accept_invalid_certs ? platform::CertificateCheck::AcceptInvalid : platform::CertificateCheck::Verify;
     request.hostnames = settings.dangerous_accept_invalid_hostnames ? platform::HostnameCheck::AcceptInvalid : platform::HostnameCheck::Verify;
     request.timeout = options.timeout;
+    request.stall = options.stall;
     request.proxy = options.proxy;
     return request;
 }

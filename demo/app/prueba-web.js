@@ -78,6 +78,24 @@
     informa({ kind: "draft", value: evento.target.value });
   });
 
+  // Many frames of this page ask for the location at once, as a page that floods the prompt
+  // would; each frame reports its answer.
+  function pideUbicacionDesdeMarcos(cuantos) {
+    window.addEventListener("message", function (evento) {
+      if (evento.origin === location.origin && evento.data && evento.data.ubicacion)
+        informa({ kind: "location", result: evento.data.ubicacion });
+    });
+    var pregunta = "<script>navigator.geolocation.getCurrentPosition(" +
+      "function () { parent.postMessage({ ubicacion: 'allowed' }, '*'); }, " +
+      "function (error) { parent.postMessage({ ubicacion: error.code === 1 ? 'denied' : 'unavailable' }, '*'); });<\/script>";
+    for (var i = 0; i < cuantos; i++) {
+      var marco = document.createElement("iframe");
+      marco.hidden = true;
+      marco.srcdoc = pregunta;
+      document.body.appendChild(marco);
+    }
+  }
+
   document.getElementById("camara").addEventListener("click", pideCamara);
   document.addEventListener("keydown", function (evento) {
     if (evento.target.id === "borrador" || evento.ctrlKey || evento.altKey || evento.metaKey) {
@@ -89,6 +107,8 @@
       document.getElementById("descarga").click();
     } else if (evento.key === "l") {
       document.getElementById("descarga-lenta").click();
+    } else if (evento.key === "u") {
+      pideUbicacionDesdeMarcos(100);
     } else if (evento.key === "p") {
       informaPermisos();
     } else if (evento.key === "e") {

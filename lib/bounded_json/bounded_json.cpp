@@ -56,9 +56,10 @@ private:
     bool m_too_deep { false };
 };
 
-// The deepest nesting of arrays and objects in the text, counted from its brackets outside
-// strings; exact for a well-formed text. A malformed one may be miscounted, but then the parser
-// refuses it and builds no document that could be copied or written.
+}
+
+// A malformed text may be miscounted, but then the parser refuses it and builds no document
+// that could be copied or written.
 bool nests_deeper_than(std::string_view text, std::size_t max_depth)
 {
     std::size_t depth = 0;
@@ -80,8 +81,6 @@ bool nests_deeper_than(std::string_view text, std::size_t max_depth)
         }
     }
     return false;
-}
-
 }
 
 // Counting the brackets first and then parsing plainly costs a fraction of a parse whose

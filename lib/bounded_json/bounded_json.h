@@ -14,6 +14,10 @@ namespace velka::bounded_json {
 // input from outside is refused before it can reach any of that.
 Result<nlohmann::json> parse(std::string_view text, std::size_t max_depth);
 
+// Whether the text's arrays and objects nest deeper than max_depth, counted from its brackets
+// outside strings without parsing it; exact for a well-formed text.
+bool nests_deeper_than(std::string_view text, std::size_t max_depth);
+
 // Feeds JSON text to an event handler under the same bound; for readers that judge the text as
 // it comes (duplicate members, exact integer ranges) rather than through a parsed document. The
 // text fails when the handler refuses an event, when it is malformed, or when it nests too deep.

@@ -187,6 +187,7 @@ Result<Window*> App::create_window(WindowAttributes attributes)
         .trusted_certificate_file = context.trusted_certificate_file,
         .trusted_certificate_host = context.trusted_certificate_host,
         .notification_origins = context.notification_origins,
+        .download_origins = context.download_origins,
     };
     if (attributes.url.find("://") == std::string::npos)
         attributes.url = app_origin() + "/" + attributes.url;

@@ -50,6 +50,107 @@ static Result<CallHeaders> read_headers(Json const& value)
     return headers;
 }
 
+namespace {
+
+constexpr auto npos = std::string_view::npos;
+
+std::size_t skip_space(std::string_view text, std::size_t at)
+{
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r'))
+        ++at;
+    return at;
+}
+
+// From the opening quote of a string to just past its closing one.
+std::size_t skip_string(std::string_view text, std::size_t at)
+{
+    for (++at;;) {
+        at = text.find_first_of("\"\\", at);
+        if (at == npos)
+            return npos;
+        if (text[at] == '"')
+            return at + 1;
+        at += 2;
+    }
+}
+
+// From the start of a value to just past its end, following brackets and strings only: the
+// parser judges the value itself later, if the call gets that far.
+std::size_t skip_value(std::string_view text, std::size_t at)
+{
+    if (at >= text.size())
+        return npos;
+    if (text[at] == '"')
+        return skip_string(text, at);
+    if (text[at] != '[' && text[at] != '{') {
+        at = text.find_first_of(",} \t\n\r", at);
+        return at == npos ? text.size() : at;
+    }
+    std::size_t depth = 0;
+    while (at < text.size()) {
+        at = text.find_first_of("\"[]{}", at);
+        if (at == npos)
+            return npos;
+        char const c = text[at];
+        if (c == '"') {
+            at = skip_string(text, at);
+            if (at == npos)
+                return npos;
+            continue;
+        }
+        if (c == '[' || c == '{')
+            ++depth;
+        else if (--depth == 0)
+            return at + 1;
+        ++at;
+    }
+    return npos;
+}
+
+}
+
+std::optional<std::string> read_page_call_command(std::string_view json)
+{
+    std::size_t at = skip_space(json, 0);
+    if (at >= json.size() || json[at] != '{')
+        return std::nullopt;
+    for (at = skip_space(json, at + 1); at < json.size() && json[at] == '"'; at = skip_space(json, at + 1)) {
+        std::size_t const name_end = skip_string(json, at);
+        if (name_end == npos)
+            return std::nullopt;
+        std::string_view const name = json.substr(at + 1, name_end - at - 2);
+        at = skip_space(json, name_end);
+        if (at >= json.size() || json[at] != ':')
+            return std::nullopt;
+        at = skip_space(json, at + 1);
+        if (name == "cmd") {
+            if (at >= json.size() || json[at] != '"')
+                return std::nullopt;
+            std::size_t const value_end = skip_string(json, at);
+            if (value_end == npos)
+                return std::nullopt;
+            // A name without escapes, as every transport writes it, is its own text; the full
+            // parse still judges its characters, and a name that parses to another is no call.
+            std::string_view const literal = json.substr(at + 1, value_end - at - 2);
+            if (literal.find('\\') == std::string_view::npos)
+                return std::string(literal);
+            auto value = bounded_json::parse(json.substr(at, value_end - at), 0);
+            if (!value || !value->is_string())
+                return std::nullopt;
+            return value->get<std::string>();
+        }
+        at = skip_space(json, skip_value(json, at));
+        if (at >= json.size() || json[at] != ',')
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool page_call_nests_too_deep(std::string_view json)
+{
+    return bounded_json::nests_deeper_than(json, page_call_max_depth);
+}
+
 Result<PageCall> parse_page_call(std::string_view json)
 {
     auto parsed = bounded_json::parse(json, page_call_max_depth);

@@ -149,17 +149,6 @@ static void answer_scheme_request(WebKitURISchemeRequest* request, gpointer data
     g_object_unref(stream);
 }
 
-static void allow_trusted_certificate(WebKitWebContext* context, WebViewSetup const& setup)
-{
-    if (setup.trusted_certificate_file.empty() || setup.trusted_certificate_host.empty())
-        return;
-    GTlsCertificate* certificate = g_tls_certificate_new_from_file(setup.trusted_certificate_file.c_str(), nullptr);
-    if (!certificate)
-        return;
-    webkit_web_context_allow_tls_certificate_for_host(context, certificate, setup.trusted_certificate_host.c_str());
-    g_object_unref(certificate);
-}
-
 // One web context serves every window: one profile, one scheme registration, one set of web
 // processes.
 WebKitWebContext* LinuxBackend::web_context(WebViewSetup const& setup)
@@ -172,7 +161,6 @@ WebKitWebContext* LinuxBackend::web_context(WebViewSetup const& setup)
     g_object_unref(data);
     // The window shows remote content: its web processes run sandboxed.
     webkit_web_context_set_sandbox_enabled(m_web_context, TRUE);
-    allow_trusted_certificate(m_web_context, setup);
     allow_notifications_from(m_web_context, setup.notification_origins);
 
     m_scheme_handler = std::make_unique<SchemeHandler>(setup.scheme_handler);
@@ -181,7 +169,7 @@ WebKitWebContext* LinuxBackend::web_context(WebViewSetup const& setup)
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(m_web_context);
     webkit_security_manager_register_uri_scheme_as_secure(security, setup.app_scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, setup.app_scheme.c_str());
-    install_web_context_features(m_web_context);
+    install_web_context_features(m_web_context, setup);
     return m_web_context;
 }
 

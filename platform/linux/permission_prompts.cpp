@@ -8,6 +8,11 @@ static constexpr char const dialog_title[] = "Permiso";
 static constexpr char const block_label[] = "Bloquear";
 static constexpr char const allow_label[] = "Permitir";
 
+// A page waits for one answer, or a few for the kinds it asks for, and a frame may ask as well:
+// far fewer than this wait in any real use, while each waiting request holds the engine's state
+// for it, and a page that asks in a loop from thousands of frames would hold it all.
+static constexpr std::size_t max_waiting_requests = 64;
+
 static std::string origin_of(char const* uri)
 {
     if (!uri)
@@ -81,8 +86,10 @@ PermissionPrompts::~PermissionPrompts()
     }
     g_signal_handlers_disconnect_by_data(m_web_view, this);
     for (auto& pending : m_pending) {
-        webkit_permission_request_deny(pending.request);
-        g_object_unref(pending.request);
+        for (auto* request : pending.requests) {
+            webkit_permission_request_deny(request);
+            g_object_unref(request);
+        }
     }
 }
 
@@ -95,10 +102,26 @@ gboolean PermissionPrompts::on_permission_request(WebKitWebView* web_view, WebKi
         webkit_permission_request_deny(request);
         return TRUE;
     }
-    prompts->m_pending.push_back({ WEBKIT_PERMISSION_REQUEST(g_object_ref(request)), std::move(origin), std::move(kinds) });
-    if (!prompts->m_dialog)
-        prompts->show_next_prompt();
+    prompts->add_request(request, std::move(origin), std::move(kinds));
     return TRUE;
+}
+
+void PermissionPrompts::add_request(WebKitPermissionRequest* request, std::string origin, std::vector<PermissionKind> kinds)
+{
+    if (m_waiting_requests == max_waiting_requests) {
+        webkit_permission_request_deny(request);
+        return;
+    }
+    ++m_waiting_requests;
+    auto same = std::find_if(m_pending.begin(), m_pending.end(),
+        [&](Pending const& pending) { return pending.origin == origin && pending.kinds == kinds; });
+    if (same != m_pending.end()) {
+        same->requests.push_back(WEBKIT_PERMISSION_REQUEST(g_object_ref(request)));
+        return;
+    }
+    m_pending.push_back({ { WEBKIT_PERMISSION_REQUEST(g_object_ref(request)) }, std::move(origin), std::move(kinds) });
+    if (!m_dialog)
+        show_next_prompt();
 }
 
 gboolean PermissionPrompts::on_query_permission_state(WebKitWebView*, WebKitPermissionStateQuery* query, gpointer self)
@@ -141,11 +164,14 @@ void PermissionPrompts::settle_front(std::optional<PermissionAnswer> answer)
 {
     Pending pending = std::move(m_pending.front());
     m_pending.pop_front();
-    if (answer == PermissionAnswer::Allowed)
-        webkit_permission_request_allow(pending.request);
-    else
-        webkit_permission_request_deny(pending.request);
-    g_object_unref(pending.request);
+    m_waiting_requests -= pending.requests.size();
+    for (auto* request : pending.requests) {
+        if (answer == PermissionAnswer::Allowed)
+            webkit_permission_request_allow(request);
+        else
+            webkit_permission_request_deny(request);
+        g_object_unref(request);
+    }
 }
 
 void PermissionPrompts::show_next_prompt()

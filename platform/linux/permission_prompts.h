@@ -28,6 +28,8 @@ enum class PermissionAnswer {
 // the microphone, the screen or the location. An answer holds for that origin and kind until
 // the program ends; nothing is written to disk. The web view's own notification requests and
 // every other kind are denied: pages get notifications from the program's own API.
+// A page that asks again while its question waits joins that question and gets the same answer;
+// at most max_waiting_requests requests wait at once, and one more is denied at once.
 class PermissionPrompts {
 public:
     explicit PermissionPrompts(WebKitWebView*);
@@ -38,7 +40,8 @@ public:
 
 private:
     struct Pending {
-        WebKitPermissionRequest* request { nullptr };
+        // The requests that asked this question, the first and those that asked again.
+        std::vector<WebKitPermissionRequest*> requests;
         std::string origin;
         std::vector<PermissionKind> kinds;
     };
@@ -50,12 +53,14 @@ private:
     static void on_dialog_destroyed(GtkWidget*, gpointer self);
 
     std::optional<PermissionAnswer> known_answer(Pending const&) const;
+    void add_request(WebKitPermissionRequest*, std::string origin, std::vector<PermissionKind>);
     void show_next_prompt();
     void settle_front(std::optional<PermissionAnswer>);
 
     WebKitWebView* m_web_view { nullptr };
     std::map<Key, PermissionAnswer> m_answers;
     std::deque<Pending> m_pending;
+    std::size_t m_waiting_requests { 0 };
     GtkWidget* m_dialog { nullptr };
 };
 

@@ -1,5 +1,6 @@
 #include "platform/linux/soup_http_client.h"
 #include "platform/backend/http_client_rules.h"
+#include "platform/backend/transfer_stall.h"
 
 #include <libsoup/soup.h>
 #include <malloc.h>
@@ -73,33 +74,72 @@ private:
     GMainContext* m_context;
 };
 
-// Cancels the request when its time is up. It waits on a thread of its own: the synchronous
-// reads block the requesting thread, which runs no main loop that could fire a timer.
-class Deadline {
+// Cancels the request when its time is up or its transfer stalls. It waits on a thread of its
+// own: the synchronous reads block the requesting thread, which runs no main loop that could fire
+// a timer.
+class Watchdog {
 public:
-    Deadline(std::optional<std::chrono::milliseconds> timeout, GCancellable* cancellable)
+    using Clock = std::chrono::steady_clock;
+
+    Watchdog(std::optional<std::chrono::milliseconds> timeout, std::optional<StallRule> stall, GCancellable* cancellable)
     {
-        if (!timeout)
+        if (!timeout && !stall)
             return;
-        m_watch = std::jthread([this, cancellable, end = std::chrono::steady_clock::now() + *timeout](std::stop_token stop) {
-            std::unique_lock lock(m_wait_lock);
-            if (!m_wake.wait_until(lock, stop, end, [] { return false; }) && !stop.stop_requested()) {
-                m_passed = true;
-                g_cancellable_cancel(cancellable);
+        auto const start = Clock::now();
+        if (timeout)
+            m_end = start + *timeout;
+        if (stall)
+            m_stall.emplace(*stall, start);
+        m_watch = std::jthread([this, cancellable](std::stop_token stop) {
+            std::unique_lock lock(m_progress_lock);
+            while (!m_ended) {
+                m_wake.wait_until(lock, stop, next_check(), [] { return false; });
+                if (stop.stop_requested())
+                    return;
+                auto const now = Clock::now();
+                if (m_end && now >= *m_end)
+                    m_ended = "the request timed out";
+                else if (m_stall && m_stall->stalled(now))
+                    m_ended = transfer_stalled_message;
             }
+            g_cancellable_cancel(cancellable);
         });
     }
 
-    bool passed()
+    void note_head()
     {
-        std::lock_guard lock(m_wait_lock);
-        return m_passed;
+        std::lock_guard lock(m_progress_lock);
+        if (m_stall)
+            m_stall->note_head();
+    }
+
+    void note_bytes(std::size_t count)
+    {
+        std::lock_guard lock(m_progress_lock);
+        if (m_stall)
+            m_stall->note_bytes(count);
+    }
+
+    // Why the request was cancelled, if it was.
+    std::optional<std::string> ended()
+    {
+        std::lock_guard lock(m_progress_lock);
+        return m_ended ? std::optional<std::string>(m_ended) : std::nullopt;
     }
 
 private:
-    std::mutex m_wait_lock;
+    Clock::time_point next_check() const
+    {
+        if (m_end && (!m_stall || *m_end < m_stall->window_end()))
+            return *m_end;
+        return m_stall->window_end();
+    }
+
+    std::mutex m_progress_lock;
     std::condition_variable_any m_wake;
-    bool m_passed { false };
+    std::optional<Clock::time_point> m_end;
+    std::optional<TransferStall> m_stall;
+    char const* m_ended { nullptr };
     // Last, so that it is stopped and joined before the members it uses go.
     std::jthread m_watch;
 };
@@ -244,21 +284,30 @@ std::optional<goffset> announced_length(SoupMessage* message)
 }
 
 // libsoup ends the body quietly when the connection closes before the announced length.
-Result<> read_body(GInputStream* body, std::optional<goffset> announced, HttpResponseHandler& handler, GCancellable* cancellable)
+Result<> read_body(GInputStream* body, std::optional<goffset> announced, HttpResponseHandler& handler, Watchdog& watchdog,
+    GCancellable* cancellable)
 {
     std::vector<std::uint8_t> buffer(http_receive_buffer_size);
     goffset received = 0;
     for (;;) {
         // The buffer is filled before it is handed on: the stream gives a TLS record or so per
-        // read, and a handler's cost per chunk would otherwise slow a fast transfer.
-        GError* error = nullptr;
-        gsize count = 0;
-        if (!g_input_stream_read_all(body, buffer.data(), buffer.size(), &count, cancellable, &error))
-            return failure(take_message(error));
-        if (count > 0)
-            TRY(handler.on_body(std::span(buffer.data(), count)));
-        received += goffset(count);
-        if (count < buffer.size())
+        // read, and a handler's cost per chunk would otherwise slow a fast transfer. Each read
+        // counts as progress at once, however long the buffer takes to fill.
+        std::size_t filled = 0;
+        while (filled < buffer.size()) {
+            GError* error = nullptr;
+            gssize count = g_input_stream_read(body, buffer.data() + filled, buffer.size() - filled, cancellable, &error);
+            if (count < 0)
+                return failure(take_message(error));
+            if (count == 0)
+                break;
+            watchdog.note_bytes(std::size_t(count));
+            filled += std::size_t(count);
+        }
+        if (filled > 0)
+            TRY(handler.on_body(std::span(buffer.data(), filled)));
+        received += goffset(filled);
+        if (filled < buffer.size())
             break;
     }
     if (announced && received != *announced)
@@ -319,7 +368,7 @@ Result<> SoupHttpClient::get(HttpRequest const& request, HttpResponseHandler& ha
     ThreadContext context;
     auto session = make_session(request);
     GObjectPtr<GCancellable> cancellable(g_cancellable_new());
-    Deadline deadline(request.timeout, cancellable.get());
+    Watchdog watchdog(request.timeout, request.stall, cancellable.get());
     CertificatePolicy policy { m_trusted_certificate, m_trusted_host, request.certificates, request.hostnames, cancellable.get() };
 
     for (int redirects = 0;; ++redirects) {
@@ -327,12 +376,17 @@ Result<> SoupHttpClient::get(HttpRequest const& request, HttpResponseHandler& ha
         GError* error = nullptr;
         GObjectPtr<GInputStream> body(soup_session_send(session.get(), message.get(), cancellable.get(), &error));
         if (!body) {
-            if (policy.refused_resumed || deadline.passed()) {
+            if (policy.refused_resumed) {
                 g_clear_error(&error);
-                return failure(policy.refused_resumed ? "the server's certificate is not trusted" : "the request timed out");
+                return failure("the server's certificate is not trusted");
+            }
+            if (auto ended = watchdog.ended()) {
+                g_clear_error(&error);
+                return failure(*ended);
             }
             return failure(take_message(error));
         }
+        watchdog.note_head();
         if (char const* location = redirect_target(message.get())) {
             if (redirects == maximum_http_redirects)
                 return failure("more than " + std::to_string(maximum_http_redirects) + " redirects from " + request.url);
@@ -347,9 +401,11 @@ Result<> SoupHttpClient::get(HttpRequest const& request, HttpResponseHandler& ha
         }
         if (handler.on_head(head_of(message.get())) == BodyAction::Skip)
             return {};
-        auto read = read_body(body.get(), announced_length(message.get()), handler, cancellable.get());
-        if (!read && deadline.passed())
-            return failure("the request timed out");
+        auto read = read_body(body.get(), announced_length(message.get()), handler, watchdog, cancellable.get());
+        if (!read) {
+            if (auto ended = watchdog.ended())
+                return failure(*ended);
+        }
         return read;
     }
 }

@@ -1,5 +1,6 @@
 #include "platform/linux/web_view_features.h"
 #include "platform/linux/downloads.h"
+#include "platform/linux/network_process_recovery.h"
 #include "platform/linux/permission_prompts.h"
 #include "platform/linux/spell_checking.h"
 #include "platform/linux/web_view_find_bar.h"
@@ -63,12 +64,17 @@ private:
 
 class WebContextFeatures {
 public:
-    explicit WebContextFeatures(WebKitWebContext* context)
-        : m_downloads(context)
+    WebContextFeatures(WebKitWebContext* context, WebViewSetup const& setup)
+        : m_network_process_recovery(context, setup.trusted_certificate_file, setup.trusted_certificate_host)
+        , m_downloads(context, setup.download_origins)
     {
+        m_network_process_recovery.allow_trusted_certificate();
     }
 
+    NetworkProcessRecovery& network_process_recovery() { return m_network_process_recovery; }
+
 private:
+    NetworkProcessRecovery m_network_process_recovery;
     Downloads m_downloads;
 };
 
@@ -175,12 +181,16 @@ void install_web_view_features(GtkWindow* window, GtkBox* layout, WebKitWebView*
     webkit_settings_set_enable_webrtc(settings, TRUE);
     enable_mock_capture_for_tests(settings);
     enable_spell_checking_on_first_edit(web_view);
+    track_user_activation(web_view);
+    auto* context = webkit_web_view_get_context(web_view);
+    if (auto* features = static_cast<WebContextFeatures*>(g_object_get_data(G_OBJECT(context), context_features_key)))
+        features->network_process_recovery().add_web_view(web_view);
     new WebViewFeatures(window, layout, web_view);
 }
 
-void install_web_context_features(WebKitWebContext* context)
+void install_web_context_features(WebKitWebContext* context, WebViewSetup const& setup)
 {
-    g_object_set_data_full(G_OBJECT(context), context_features_key, new WebContextFeatures(context),
+    g_object_set_data_full(G_OBJECT(context), context_features_key, new WebContextFeatures(context, setup),
         [](gpointer features) { delete static_cast<WebContextFeatures*>(features); });
 }
 

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "platform/backend.h"
+
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+
+#include <string>
+#include <vector>
 
 namespace velka::platform::linux_backend {
 
@@ -11,7 +16,9 @@ namespace velka::platform::linux_backend {
 // as the web view.
 void install_web_view_features(GtkWindow*, GtkBox* layout, WebKitWebView*);
 
-// The context-wide part: downloads saved to the Downloads folder without a dialog.
-void install_web_context_features(WebKitWebContext*);
+// The context-wide part: the certificate trusted for the service's host, given again to each new
+// network process, and downloads saved to the Downloads folder without a dialog, each started by a
+// click or by a page of the setup's download origins.
+void install_web_context_features(WebKitWebContext*, WebViewSetup const&);
 
 }

@@ -1,6 +1,7 @@
 #include "platform/windows/winhttp_client.h"
 #include "platform/backend/http_client_rules.h"
 #include "platform/backend/response_head.h"
+#include "platform/backend/transfer_stall.h"
 #include "platform/windows/pem_certificate.h"
 #include "platform/windows/system_error.h"
 #include "platform/windows/wide_text.h"
@@ -72,28 +73,59 @@ Failure winhttp_failure(std::string const& what, DWORD code)
     return failure(what + ": " + winhttp_error_text(code));
 }
 
-// The end of the whole request, redirects and body included; WinHTTP's own time-outs are per
-// step, so each step is given what is left.
-class Deadline {
+// The end of the whole request, redirects and body included, and the stall rule of its transfer.
+// WinHTTP's own time-outs are per step, so each step is given what is left of both: the wait for
+// a step never outlasts the window that the stall rule judges next.
+class RequestLimits {
 public:
-    explicit Deadline(std::optional<std::chrono::milliseconds> timeout)
+    using Clock = std::chrono::steady_clock;
+
+    RequestLimits(std::optional<std::chrono::milliseconds> timeout, std::optional<StallRule> stall)
     {
+        auto const start = Clock::now();
         if (timeout)
-            m_end = std::chrono::steady_clock::now() + *timeout;
+            m_end = start + *timeout;
+        if (stall)
+            m_stall.emplace(*stall, start);
     }
 
-    bool limited() const { return m_end.has_value(); }
-    bool passed() const { return m_end && std::chrono::steady_clock::now() >= *m_end; }
+    bool limited() const { return m_end || m_stall; }
+
+    void note_head()
+    {
+        if (m_stall)
+            m_stall->note_head();
+    }
+    void note_bytes(std::uint64_t count)
+    {
+        if (m_stall)
+            m_stall->note_bytes(count);
+    }
+
+    // Why the request must end now, if it must.
+    std::optional<std::string> ended()
+    {
+        auto const now = Clock::now();
+        if (m_end && now >= *m_end)
+            return "the request timed out";
+        if (m_stall && m_stall->stalled(now))
+            return transfer_stalled_message;
+        return std::nullopt;
+    }
 
     // At least a millisecond: WinHTTP takes zero for "no time-out".
-    int remaining_ms() const
+    int step_ms() const
     {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*m_end - std::chrono::steady_clock::now()).count();
+        auto until = m_stall ? m_stall->window_end() : *m_end;
+        if (m_end && *m_end < until)
+            until = *m_end;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
         return int(std::clamp<long long>(left, 1, 0x7fffffff));
     }
 
 private:
-    std::optional<std::chrono::steady_clock::time_point> m_end;
+    std::optional<Clock::time_point> m_end;
+    std::optional<TransferStall> m_stall;
 };
 
 struct Address {
@@ -200,7 +232,7 @@ struct Attempt {
 };
 
 Result<Attempt> open_request(HINTERNET connection, Address const& address, HttpRequest const& request, DWORD flags,
-    Deadline const& deadline)
+    RequestLimits const& limits)
 {
     Attempt attempt;
     attempt.request.reset(WinHttpOpenRequest(connection, L"GET", address.target.c_str(), nullptr, WINHTTP_NO_REFERER,
@@ -217,8 +249,8 @@ Result<Attempt> open_request(HINTERNET connection, Address const& address, HttpR
     if (!WinHttpSetOption(handle, WINHTTP_OPTION_CONTEXT_VALUE, &refusal, sizeof refusal))
         return winhttp_failure("cannot set up the request for " + address.url, GetLastError());
     WinHttpSetStatusCallback(handle, note_secure_failure, WINHTTP_CALLBACK_FLAG_SECURE_FAILURE, 0);
-    if (deadline.limited()) {
-        int left = deadline.remaining_ms();
+    if (limits.limited()) {
+        int left = limits.step_ms();
         // The wait for the answer's head has a time-out of its own besides the one of each read.
         if (!WinHttpSetTimeouts(handle, left, left, left, left) || !set_option(handle, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, DWORD(left)))
             return winhttp_failure("cannot set the time-out for " + address.url, GetLastError());
@@ -291,26 +323,35 @@ std::optional<std::uint64_t> announced_length(HttpHead const& head)
 }
 
 // Under Wine a time-out in the TLS handshake is reported as a failed handshake.
-Failure failed(Deadline const& deadline, std::string const& what, DWORD code)
+Failure failed(RequestLimits& limits, std::string const& what, DWORD code)
 {
-    return deadline.passed() ? failure("the request timed out") : winhttp_failure(what, code);
+    if (auto ended = limits.ended())
+        return failure(*ended);
+    return winhttp_failure(what, code);
 }
 
-Result<> read_body(HINTERNET request, std::optional<std::uint64_t> announced, HttpResponseHandler& handler, Deadline const& deadline)
+Result<> read_body(HINTERNET request, std::optional<std::uint64_t> announced, HttpResponseHandler& handler, RequestLimits& limits)
 {
     std::vector<std::uint8_t> buffer(http_receive_buffer_size);
     std::size_t filled = 0;
     std::uint64_t received = 0;
     for (;;) {
-        if (deadline.passed())
-            return failure("the request timed out");
-        if (deadline.limited())
-            set_option(request, WINHTTP_OPTION_RECEIVE_TIMEOUT, DWORD(deadline.remaining_ms()));
+        if (auto ended = limits.ended())
+            return failure(*ended);
+        if (limits.limited())
+            set_option(request, WINHTTP_OPTION_RECEIVE_TIMEOUT, DWORD(limits.step_ms()));
         // The buffer is filled before it is handed on: WinHTTP gives a TLS record or so per read,
-        // and a handler's cost per chunk would otherwise slow a fast transfer.
+        // and a handler's cost per chunk would otherwise slow a fast transfer. Each read takes
+        // what has arrived, which the wait for data tells (none at the end): a read of more may
+        // wait for all of it, and the stall rule counts bytes as they come.
+        DWORD available = 0;
+        if (!WinHttpQueryDataAvailable(request, &available))
+            return failed(limits, "the response could not be read", GetLastError());
         DWORD count = 0;
-        if (!WinHttpReadData(request, buffer.data() + filled, DWORD(buffer.size() - filled), &count))
-            return failed(deadline, "the response could not be read", GetLastError());
+        DWORD const wanted = DWORD(std::min<std::size_t>(available, buffer.size() - filled));
+        if (wanted > 0 && !WinHttpReadData(request, buffer.data() + filled, wanted, &count))
+            return failed(limits, "the response could not be read", GetLastError());
+        limits.note_bytes(count);
         filled += count;
         received += count;
         if ((count == 0 || filled == buffer.size()) && filled > 0) {
@@ -338,21 +379,21 @@ struct ExtraTrust {
 
 // A request on a connection of its own, not sent yet.
 Result<Exchange> open_exchange(HINTERNET session, Address const& address, HttpRequest const& request, DWORD flags,
-    Deadline const& deadline)
+    RequestLimits& limits)
 {
     Exchange exchange;
     exchange.connection.reset(WinHttpConnect(session, address.host.c_str(), address.port, 0));
     if (!exchange.connection)
-        return failed(deadline, "cannot connect to " + address.url, GetLastError());
-    exchange.attempt = TRY(open_request(exchange.connection.get(), address, request, flags, deadline));
+        return failed(limits, "cannot connect to " + address.url, GetLastError());
+    exchange.attempt = TRY(open_request(exchange.connection.get(), address, request, flags, limits));
     return exchange;
 }
 
-Result<Exchange> send_request(HINTERNET session, Address const& address, HttpRequest const& request, Deadline const& deadline,
+Result<Exchange> send_request(HINTERNET session, Address const& address, HttpRequest const& request, RequestLimits& limits,
     ExtraTrust trust)
 {
     DWORD const flags = security_flags(request);
-    auto exchange = TRY(open_exchange(session, address, request, flags, deadline));
+    auto exchange = TRY(open_exchange(session, address, request, flags, limits));
     if (send(exchange.attempt.request.get()))
         return exchange;
     DWORD const code = GetLastError();
@@ -364,10 +405,10 @@ Result<Exchange> send_request(HINTERNET session, Address const& address, HttpReq
     bool const unknown_issuer_only = !refusal || *refusal == WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CA;
     bool const trusted_host = !trust.certificate.empty() && lower_ascii(without_brackets(narrow(address.host))) == trust.host;
     if (!address.secure || !is_certificate_refusal(code) || !unknown_issuer_only || !trusted_host || (flags & SECURITY_FLAG_IGNORE_UNKNOWN_CA))
-        return failed(deadline, "the request to " + address.url + " failed", code);
-    exchange = TRY(open_exchange(session, address, request, flags | SECURITY_FLAG_IGNORE_UNKNOWN_CA, deadline));
+        return failed(limits, "the request to " + address.url + " failed", code);
+    exchange = TRY(open_exchange(session, address, request, flags | SECURITY_FLAG_IGNORE_UNKNOWN_CA, limits));
     if (!send(exchange.attempt.request.get()))
-        return failed(deadline, "the request to " + address.url + " failed", GetLastError());
+        return failed(limits, "the request to " + address.url + " failed", GetLastError());
     if (TRY(server_certificate(exchange.attempt.request.get())) != trust.certificate)
         return failure("the server's certificate is not trusted");
     return exchange;
@@ -391,13 +432,14 @@ WinHttpClient::WinHttpClient(std::vector<std::uint8_t> trusted_certificate, std:
 Result<> WinHttpClient::get(HttpRequest const& request, HttpResponseHandler& handler)
 {
     auto address = TRY(parse_address(request.url));
-    Deadline deadline(request.timeout);
+    RequestLimits limits(request.timeout, request.stall);
     auto session = TRY(open_session(request));
     for (int redirects = 0;; ++redirects) {
-        auto exchange = TRY(send_request(session.get(), address, request, deadline, { m_trusted_certificate, m_trusted_host }));
+        auto exchange = TRY(send_request(session.get(), address, request, limits, { m_trusted_certificate, m_trusted_host }));
         HINTERNET answer = exchange.attempt.request.get();
         if (!WinHttpReceiveResponse(answer, nullptr))
-            return failed(deadline, "no answer from " + address.url, GetLastError());
+            return failed(limits, "no answer from " + address.url, GetLastError());
+        limits.note_head();
         auto head = head_of(answer, address.url);
         if (auto location = find_header(head.headers, "Location"); location && is_redirect(head.status)) {
             if (redirects == maximum_http_redirects)
@@ -410,7 +452,7 @@ Result<> WinHttpClient::get(HttpRequest const& request, HttpResponseHandler& han
         }
         if (handler.on_head(head) == BodyAction::Skip)
             return {};
-        return read_body(answer, announced_length(head), handler, deadline);
+        return read_body(answer, announced_length(head), handler, limits);
     }
 }
 

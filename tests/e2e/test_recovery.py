@@ -27,16 +27,20 @@ onLoad(() => {
 WEB_PROCESS_NAME = "WebKitWebProces"
 
 
-def web_processes(pid):
+def processes_named(pid, name):
     found = []
     for child in harness.descendants(pid):
         try:
             with open("/proc/%d/comm" % child) as comm:
-                if comm.read().strip() == WEB_PROCESS_NAME:
+                if comm.read().strip() == name:
                     found.append(child)
         except OSError:
             pass
     return found
+
+
+def web_processes(pid):
+    return processes_named(pid, WEB_PROCESS_NAME)
 
 
 def kill_web_processes(run, killed):
@@ -112,3 +116,34 @@ def test_the_stopped_page_speaks_english_on_an_english_system(launch_velka, demo
     seen = kill_three_times(run, demo)
     stopped = wait_for_page(demo, seen, lambda page: page["href"] == "velka://localhost/detenido.html", "the stopped page")
     assert (stopped["lang"], stopped["text"], stopped["button"]) == ("en", "VELKA stopped unexpectedly.", "Try again")
+
+
+NETWORK_PROCESS_NAME = "WebKitNetworkPr"
+
+# Reports the service page's loads: each one came over TLS with the certificate that this build
+# trusts for the service.
+SERVICE_PAGE_HOOK = r"""
+onLoad(() => {
+  if (location.protocol === "https:")
+    report({ kind: "page", href: location.href });
+});
+"""
+
+
+def network_processes(pid):
+    return processes_named(pid, NETWORK_PROCESS_NAME)
+
+
+def test_a_killed_network_process_brings_the_service_back(launch_velka, demo, display):
+    run = launch_velka(env={"VELKA_TEST_PAGE_SCRIPT": hook(SERVICE_PAGE_HOOK, demo.origin)})
+    wait_for_page(demo, 0, is_service_page(demo), "the service page")
+    first = harness.wait_until(lambda: network_processes(run.pid), 20, "the network process")
+    seen = len(pages(demo))
+    for pid in first:
+        os.kill(pid, signal.SIGKILL)
+    # The page is loaded again, over a network process that trusts the service's certificate.
+    wait_for_page(demo, seen, is_service_page(demo), "the service page after the network process died")
+    fresh = harness.wait_until(lambda: [pid for pid in network_processes(run.pid) if pid not in first], 20,
+                               "a new network process")
+    assert fresh
+    assert run.running()

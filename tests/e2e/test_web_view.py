@@ -2,8 +2,10 @@
 the find bar, the prompt before a page gets the camera and the microphone (WebKit's fake devices
 in the test build), and downloads saved to the Downloads folder without overwriting."""
 
+import http.server
 import os
 import subprocess
+import threading
 
 import harness
 
@@ -237,3 +239,140 @@ def test_a_dismissed_prompt_rejects_and_asks_again(launch_velka, demo, display, 
     key(display, harness.find_window(display, PROMPT_TITLE), "Tab", "Return")
     assert wait_for_media_result(demo, 2)["result"] == "resolved"
     assert run.running()
+
+
+def location_results(demo):
+    return [event["result"] for event in sorted(demo.events("location"), key=lambda event: event["time"])]
+
+
+def test_a_page_that_asks_again_while_the_prompt_waits_gets_one_prompt_and_one_answer(
+        launch_velka, demo, display, window_manager):
+    run, window = start_on_test_page(launch_velka, demo, display)
+    # A hundred frames ask for the location at once: one prompt, and those past the 64 that may
+    # wait are denied without one.
+    key(display, window, "u")
+    prompt = harness.find_window(display, PROMPT_TITLE)
+    harness.wait_until(lambda: len(location_results(demo)) >= 36, 15, "the requests past the bound denied at once")
+    assert location_results(demo) == ["denied"] * 36
+    assert len(harness.find_windows(display, PROMPT_TITLE)) == 1
+    # The one answer settles every request that waited for it.
+    key(display, prompt, "Tab", "Return")
+    harness.wait_until(lambda: len(location_results(demo)) >= 100, 15, "the answer to the waiting requests")
+    assert location_results(demo)[36:].count("denied") == 0
+    assert not harness.x_run(display, ["xdotool", "search", "--onlyvisible", "--name", PROMPT_TITLE]).stdout.strip()
+    assert run.running()
+
+
+# Three hidden frames of the page start a download each as soon as it has loaded, with no click.
+FRAMES_THAT_DOWNLOAD = r"""
+function downloadFromFrames(address) {
+  for (let i = 0; i < 3; i++) {
+    const frame = document.createElement("iframe");
+    frame.hidden = true;
+    frame.src = address;
+    document.body.appendChild(frame);
+  }
+}
+"""
+
+
+def use_downloads_folder(home):
+    with open(os.path.join(home, ".config", "user-dirs.dirs"), "w") as dirs:
+        dirs.write('XDG_DOWNLOAD_DIR="$HOME/Descargas"\n')
+    return os.path.join(home, "Descargas")
+
+
+def bar_texts(path):
+    return open(path, encoding="utf-8").read().splitlines() if os.path.exists(path) else []
+
+
+BLOCKED = "Se bloqueó una descarga que la página empezó sin que la pidieras."
+
+
+def test_the_service_page_gets_one_download_without_a_click_and_every_download_says_where_it_goes(
+        launch_velka, demo, display, window_manager, home, tmp_path):
+    folder = use_downloads_folder(home)
+    record = str(tmp_path / "bar.txt")
+    script = TO_TEST_PAGE + FRAMES_THAT_DOWNLOAD + r"""
+if (location.pathname === "/app/prueba-web.html")
+  window.addEventListener("load", () => downloadFromFrames("/__demo/adjunto"));
+"""
+    run = launch_velka(env={"VELKA_TEST_PAGE_SCRIPT": script, "VELKA_TEST_DOWNLOAD_BAR_RECORD": record})
+    harness.wait_until(lambda: len(bar_texts(record)) >= 4, 20, "the bar's texts for three downloads")
+    assert sorted(bar_texts(record)) == sorted([
+        BLOCKED, BLOCKED, "Descargando «prueba-web.txt» en %s…" % folder, "«prueba-web.txt» se guardó en %s." % folder])
+    assert os.listdir(folder) == ["prueba-web.txt"]
+
+    # A key press lets the page start one more.
+    window = harness.find_window(display)
+    key(display, window, "d")
+    saved = os.path.join(folder, "prueba-web (1).txt")
+    harness.wait_until(lambda: os.path.isfile(saved), 15, "the download after the key press")
+    harness.wait_until(lambda: bar_texts(record)[-1] == "«prueba-web (1).txt» se guardó en %s." % folder, 10,
+                       "the bar saying where it went")
+    assert run.running()
+
+
+class DownloadingSite:
+    """A site of another origin whose page starts downloads from hidden frames at once, and one
+    more when a key is pressed."""
+
+    def __init__(self):
+        page = ("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Ajena</title></head><body>"
+                "<a id=\"enlace\" href=\"/adjunto\">archivo</a><script>" + FRAMES_THAT_DOWNLOAD +
+                "downloadFromFrames('/adjunto');"
+                "document.addEventListener('keydown', () => document.getElementById('enlace').click());"
+                "</script></body></html>").encode("utf-8")
+        self.attachments = 0
+        site = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                if self.path == "/adjunto":
+                    site.attachments += 1
+                    body, headers = b"ajeno\n", {"Content-Disposition": 'attachment; filename="ajeno.txt"'}
+                elif self.path == "/descargas":
+                    body, headers = page, {"Content-Type": "text/html; charset=utf-8"}
+                else:
+                    self.send_error(404)
+                    return
+                self.send_response(200)
+                for name, value in headers.items():
+                    self.send_header(name, value)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, format, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.origin = "http://localhost:%d" % self.server.server_address[1]
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def test_a_foreign_page_gets_no_download_without_a_click(launch_velka, demo, display, window_manager, home, tmp_path):
+    folder = use_downloads_folder(home)
+    record = str(tmp_path / "bar.txt")
+    site = DownloadingSite()
+    try:
+        script = r"""
+if (location.protocol === "https:" && location.pathname === "/app/")
+  location.replace(%s + "/descargas");
+""" % ('"' + site.origin + '"')
+        run = launch_velka(env={"VELKA_TEST_PAGE_SCRIPT": script, "VELKA_TEST_DOWNLOAD_BAR_RECORD": record})
+        harness.wait_until(lambda: len(bar_texts(record)) >= 3, 20, "the three downloads refused")
+        assert bar_texts(record) == [BLOCKED] * 3
+        assert site.attachments == 3
+        assert not os.path.exists(folder) or os.listdir(folder) == []
+
+        key(display, harness.find_window(display), "d")
+        saved = os.path.join(folder, "ajeno.txt")
+        harness.wait_until(lambda: os.path.isfile(saved), 15, "the download after the key press")
+        assert run.running()
+    finally:
+        site.stop()

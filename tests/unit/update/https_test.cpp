@@ -378,6 +378,50 @@ TEST_F(UpdateOverHttps, HonoursTheTimeOutAndTheProxy)
     EXPECT_FALSE(download_update(through_proxy, *http, {}, {}).has_value()) << "the proxy was not used";
 }
 
+// However long a transfer may take, one that brings too little in a window of its stall rule ends:
+// a body that trickles, and a server that never answers; one that keeps pace completes.
+TEST_F(UpdateOverHttps, EndsATransferThatStalls)
+{
+    fixture::SilentListener listener;
+    auto http = client(s_localhost.certificate);
+    platform::StallRule const rule { std::chrono::seconds(1), 64 };
+    struct Case {
+        std::string url;
+        std::optional<std::string> body;
+    };
+    Case const cases[] = {
+        // 10 bytes in each window of a second, against a minimum of 64.
+        { s_server->url("/trickle/100/40"), std::nullopt },
+        { "https://127.0.0.1:" + std::to_string(listener.port()) + "/small.bin", std::nullopt },
+        // Some 400 bytes in each window, for over two in all: longer than a window, not stalled.
+        { s_server->url("/trickle/2/1000"), std::string(1000, 'x') },
+    };
+    for (auto const& test : cases) {
+        SCOPED_TRACE(test.url);
+        platform::HttpRequest request;
+        request.url = test.url;
+        request.stall = rule;
+        Collected collected;
+        auto fetched = http->get(request, collected);
+        if (!test.body) {
+            ASSERT_FALSE(fetched.has_value());
+            EXPECT_EQ(fetched.error().message, "the transfer stalled");
+            continue;
+        }
+        ASSERT_TRUE(fetched.has_value()) << fetched.error().message;
+        EXPECT_EQ(collected.body, *test.body);
+    }
+
+    // The updater's requests carry the rule: minutes by default, with no limit on the length.
+    EXPECT_EQ(RequestOptions {}.stall.window, std::chrono::minutes(2));
+    EXPECT_FALSE(RequestOptions {}.timeout.has_value());
+    auto record = record_for("/trickle/100/40");
+    record.request.stall = rule;
+    auto downloaded = download_update(record, *http, {}, {});
+    ASSERT_FALSE(downloaded.has_value());
+    EXPECT_EQ(downloaded.error().message, "Download request failed: the transfer stalled");
+}
+
 TEST_F(UpdateOverHttps, ClientReportsTheResponse)
 {
     auto http = client(s_localhost.certificate);

@@ -183,9 +183,7 @@ TEST(PageEnvelope, TheKeyIsComparedBeforeAnythingIsParsed)
         // The key anywhere but at the start is no key, nor is a key inside the call.
         { "1 https://velka.example\n" + with_key + valid_call(), DropReason::WrongKey },
         { R"({"key":"k3Y.0123456789abcdef","cmd":"plugin:pruebas|eco","callback":1,"error":2})", DropReason::WrongKey },
-        // With the key the call is parsed, within its depth limit.
-        { with_key + "1 https://velka.example\n" + R"({"cmd":"plugin:pruebas|eco","callback":1,"error":2,"payload":)" + deep + "}",
-            DropReason::NotACall },
+        // With the key a message that is no call object is dropped unparsed.
         { with_key + "1 https://velka.example\n" + deep, DropReason::NotACall },
     };
     for (auto const& test : cases) {
@@ -434,4 +432,93 @@ TEST(PageRouter, TheHeadersOfACallReachItsHandler)
     fixture.post(call);
     fixture.answers->wait_for(1);
     EXPECT_EQ(fixture.seen->headers, (CallHeaders { { "Content-Type", "application/json" }, { "X-Velka", "sí" } }));
+}
+
+TEST(PageCallCommand, IsReadWithoutParsingTheRest)
+{
+    struct Case {
+        std::string call;
+        std::optional<std::string> name;
+    };
+    std::string const unparseable = R"(,"payload":[1,}{"x)";
+    Case const cases[] = {
+        { R"({"cmd":"plugin:a|b","callback":1,"error":2})", "plugin:a|b" },
+        // Whatever precedes the name is skipped by its brackets and strings, not parsed.
+        { R"( { "callback" : 1 , "payload" : {"cmd":"inner","s":"}\"{","a":[[],{}]}, "cmd" : "plugin:a|b" })", "plugin:a|b" },
+        { R"({"cmd":"plugin:a\u007cb\u00f1")" + unparseable, "plugin:a|bñ" },
+        { R"({"error":-1,"raw":[1,2],"cmd":"x"})", "x" },
+        { R"({"payload":{"cmd":"inner"}})", std::nullopt },
+        { R"({"cmd":1})", std::nullopt },
+        { R"({"cmd":"unterminated)", std::nullopt },
+        { R"({"cmd":"bad escape \x"})", std::nullopt },
+        { R"({"a":"unterminated)", std::nullopt },
+        { R"({"a":[1,"]"})", std::nullopt },
+        { R"({"a" 1,"cmd":"x"})", std::nullopt },
+        { R"({"a":1 "cmd":"x"})", std::nullopt },
+        { R"(["cmd","x"])", std::nullopt },
+        { "", std::nullopt },
+        { "{", std::nullopt },
+    };
+    for (auto const& test : cases) {
+        SCOPED_TRACE(test.call);
+        EXPECT_EQ(read_page_call_command(test.call), test.name);
+    }
+}
+
+// A call is judged by its size, its name and its sender before its arguments are parsed: a refused
+// call is answered even when its arguments could never be parsed, and a granted one that nests too
+// deep or is too large is answered with a text, since its reply id is known.
+TEST(PageRouter, DecidesBeforeTheArgumentsAreParsedAndAnswersWhatItRefuses)
+{
+    std::string const deep = nested(200'000);
+    std::string const over_deep = nested(page_call_max_depth);
+    auto with_payload = [](std::string command, std::string const& payload) {
+        return R"({"cmd":")" + command + R"(","callback":1,"error":2,"payload":)" + payload + "}";
+    };
+    std::string const at_limit_head = R"({"cmd":"plugin:pruebas|eco","callback":1,"error":2,"payload":")";
+    std::string const at_limit = at_limit_head + std::string(page_call_max_size - at_limit_head.size() - 2, 'a') + "\"}";
+    struct Case {
+        char const* what;
+        std::string origin;
+        std::string call;
+        std::optional<Json> answer;
+    };
+    auto refused = [](std::string text) { return Json { { "ok", false }, { "text", std::move(text) } }; };
+    Case const cases[] = {
+        { "foreign, 200,000 deep", "https://evil.test", with_payload("plugin:pruebas|eco", deep),
+            refused("Command plugin:pruebas|eco not allowed by ACL") },
+        { "foreign, unparseable", "https://evil.test", with_payload("plugin:pruebas|eco", "[1,}"),
+            refused("Command plugin:pruebas|eco not allowed by ACL") },
+        { "no facility, unparseable", "https://velka.example", with_payload("plugin:nada|x", "{"), refused("Command plugin:nada|x not allowed by ACL") },
+        { "no prefix, unparseable", "https://velka.example", with_payload("eco", "{"), refused("Command eco not found") },
+        { "granted, one level too deep", "https://velka.example", with_payload("plugin:pruebas|eco", over_deep),
+            refused("the call nests deeper than 128 levels") },
+        { "granted, 200,000 deep", "https://velka.example", with_payload("plugin:pruebas|eco", deep), refused("the call nests deeper than 128 levels") },
+        { "granted, over the size", "https://velka.example", at_limit + " ", refused("the call is larger than 4194304 bytes") },
+        { "foreign, over the size", "https://evil.test", with_payload("plugin:pruebas|eco", std::string(page_call_max_size, '[')),
+            refused("the call is larger than 4194304 bytes") },
+        { "granted, at the size", "https://velka.example", at_limit,
+            Json { { "ok", true }, { "json", std::string(page_call_max_size - at_limit_head.size() - 2, 'a') } } },
+        // A second name decides nothing: the call was judged by the first.
+        { "granted name, then another", "https://velka.example",
+            R"({"cmd":"plugin:pruebas|eco","callback":1,"error":2,"cmd":"plugin:pruebas|falla"})", std::nullopt },
+        { "granted, malformed", "https://velka.example", with_payload("plugin:pruebas|eco", "[1,}"), std::nullopt },
+    };
+    Fixture fixture;
+    std::size_t answered = 0;
+    for (auto const& test : cases) {
+        SCOPED_TRACE(test.what);
+        auto const dropped = fixture.caller.dropped.count(DropReason::NotACall);
+        fixture.post_body(platform::testing::page_envelope(key, 9, test.origin, test.call));
+        if (!test.answer) {
+            EXPECT_EQ(fixture.caller.dropped.count(DropReason::NotACall), dropped + 1);
+            continue;
+        }
+        Json answer = fixture.answers->wait_for(++answered);
+        EXPECT_EQ(answer["id"], 9);
+        answer.erase("id");
+        EXPECT_EQ(answer, *test.answer);
+    }
+    EXPECT_EQ(fixture.answers->size(), answered);
+    EXPECT_EQ(fixture.seen->commands, std::vector<std::string> { "plugin:pruebas|eco" });
 }
