@@ -281,6 +281,9 @@ def find_route(method, path):
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "VelkaDemo/1"
+    # The head and the body go out in separate writes; with Nagle's algorithm the body would wait
+    # for the client's delayed acknowledgement of the head (40 ms here), as no real server lets it.
+    disable_nagle_algorithm = True
 
     def do_GET(self):
         self.answer()
