@@ -31,7 +31,7 @@ import urllib.request
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "bench", "startup"))
-from run import port_taken  # noqa: E402
+from run import BenchSession, port_taken  # noqa: E402
 
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
@@ -185,42 +185,30 @@ def main():
         sys.exit("port %d is taken (a demo service left by another run?); BENCH_PORT moves the bench" % args.port)
 
     work = tempfile.mkdtemp(prefix="velka-chat-bench-")
-    display = ":%d" % (200 + os.getpid() % 500)
-    xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    bus = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
-                         capture_output=True, text=True, check=True).stdout.split()
     log_path = os.path.join(work, "demo.jsonl")
-    demo = subprocess.Popen(["/usr/bin/python3", os.path.join(ROOT, "demo", "server.py"), "--port", str(args.port),
-                             "--cert", os.path.join(args.cert_dir, "cert.pem"),
-                             "--key", os.path.join(args.cert_dir, "key.pem"), "--log", log_path, "--chat"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(1)
     log = ServiceLog(log_path, args.port)
     results = {"velka": [], "direct": []}
     load = os.getloadavg()
     try:
-        for round_number in range(args.rounds):
-            for name in ("velka", "direct") if round_number % 2 == 0 else ("direct", "velka"):
-                home = tempfile.mkdtemp(dir=work)
-                env = {"PATH": "/usr/bin:/bin", "HOME": home, "DISPLAY": display, "NO_AT_BRIDGE": "1",
-                       "DBUS_SESSION_BUS_ADDRESS": bus[0], "LANG": args.lang}
-                if name == "velka":
-                    command = [args.velka]
-                    env.update(item.split("=", 1) for item in args.velka_env)
-                else:
-                    # The program's own web view settings: sandbox on, no acceleration, spelling on.
-                    command = [args.bare, work, os.path.join(home, "data"), os.path.join(args.cert_dir, "cert.pem"),
-                               "localhost"]
-                    env.update({"BARE_URL": f"https://localhost:{args.port}/app/", "BARE_SANDBOX": "1",
-                                "BARE_ACCELERATION": "never", "BARE_SPELL": "1"})
-                    env.update(item.split("=", 1) for item in args.bare_env)
-                results[name].append(measure(command, env, log, args.idle))
-                shutil.rmtree(home, ignore_errors=True)
+        with BenchSession(args.port, args.cert_dir, log_path, ["--chat"]) as (display, bus_address):
+            for round_number in range(args.rounds):
+                for name in ("velka", "direct") if round_number % 2 == 0 else ("direct", "velka"):
+                    home = tempfile.mkdtemp(dir=work)
+                    env = {"PATH": "/usr/bin:/bin", "HOME": home, "DISPLAY": display, "NO_AT_BRIDGE": "1",
+                           "DBUS_SESSION_BUS_ADDRESS": bus_address, "LANG": args.lang}
+                    if name == "velka":
+                        command = [args.velka]
+                        env.update(item.split("=", 1) for item in args.velka_env)
+                    else:
+                        # The program's own web view settings: sandbox on, no acceleration, spelling on.
+                        command = [args.bare, work, os.path.join(home, "data"), os.path.join(args.cert_dir, "cert.pem"),
+                                   "localhost"]
+                        env.update({"BARE_URL": f"https://localhost:{args.port}/app/", "BARE_SANDBOX": "1",
+                                    "BARE_ACCELERATION": "never", "BARE_SPELL": "1"})
+                        env.update(item.split("=", 1) for item in args.bare_env)
+                    results[name].append(measure(command, env, log, args.idle))
+                    shutil.rmtree(home, ignore_errors=True)
     finally:
-        demo.terminate()
-        os.kill(int(bus[1]), signal.SIGTERM)
-        xvfb.terminate()
         shutil.rmtree(work, ignore_errors=True)
     load = tuple(round((a + b) / 2, 2) for a, b in zip(load, os.getloadavg()))
 
