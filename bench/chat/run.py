@@ -31,31 +31,12 @@ import urllib.request
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "bench", "startup"))
-from run import BenchSession, port_taken  # noqa: E402
+from run import BenchSession, port_taken, process_tree  # noqa: E402
 
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
 # Short names of the engine's processes, as /proc/PID/comm spells them (cut at 15 characters).
 KINDS = {"WebKitWebProces": "web", "WebKitNetworkPr": "network", "bwrap": "sandbox", "xdg-dbus-proxy": "dbus-proxy"}
-
-
-def tree(pid):
-    """pid and all its descendants, in the order of their process ids."""
-    children = {}
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open(f"/proc/{entry}/stat") as f:
-                    parent = int(f.read().rsplit(")", 1)[1].split()[1])
-                children.setdefault(parent, []).append(int(entry))
-            except (OSError, ValueError, IndexError):
-                pass
-    found, todo = [], [pid]
-    while todo:
-        current = todo.pop()
-        found.append(current)
-        todo.extend(children.get(current, []))
-    return sorted(found)
 
 
 def read(path):
@@ -69,7 +50,7 @@ def read(path):
 def memory_by_process(pid):
     """[(kind, PSS KiB, USS KiB)] for each process of the tree; the kinds numbered in pid order."""
     rows, counts = [], {}
-    for current in tree(pid):
+    for current in process_tree(pid):
         comm = read(f"/proc/{current}/comm").strip()
         kind = "host" if current == pid else KINDS.get(comm, comm)
         counts[kind] = counts.get(kind, 0) + 1
@@ -86,7 +67,7 @@ def memory_by_process(pid):
 def activity_of_tree(pid):
     """CPU seconds and context switches summed over every thread of the tree."""
     cpu_ticks = switches = 0
-    for current in tree(pid):
+    for current in process_tree(pid):
         try:
             threads = os.listdir(f"/proc/{current}/task")
         except OSError:
@@ -178,6 +159,8 @@ def main():
     parser.add_argument("--rounds", type=int, default=11)
     parser.add_argument("--idle", type=float, default=10, help="seconds of chat over which CPU and wakeups are taken")
     parser.add_argument("--lang", default="es_ES.UTF-8", help="the locale of both programs")
+    parser.add_argument("--spelling", default="es_ES", help="the direct load's spelling dictionaries, as VELKA "
+                                                            "picks them for the locale (comma-separated)")
     parser.add_argument("--velka-env", action="append", default=[], help="NAME=VALUE for VELKA")
     parser.add_argument("--bare-env", action="append", default=[], help="NAME=VALUE for the direct load")
     args = parser.parse_args()
@@ -200,11 +183,12 @@ def main():
                         command = [args.velka]
                         env.update(item.split("=", 1) for item in args.velka_env)
                     else:
-                        # The program's own web view settings: sandbox on, no acceleration, spelling on.
+                        # The program's own web view settings: sandbox on, no acceleration, spelling
+                    # in the user's language.
                         command = [args.bare, work, os.path.join(home, "data"), os.path.join(args.cert_dir, "cert.pem"),
                                    "localhost"]
                         env.update({"BARE_URL": f"https://localhost:{args.port}/app/", "BARE_SANDBOX": "1",
-                                    "BARE_ACCELERATION": "never", "BARE_SPELL": "1"})
+                                    "BARE_ACCELERATION": "never", "BARE_SPELL": args.spelling})
                         env.update(item.split("=", 1) for item in args.bare_env)
                     results[name].append(measure(command, env, log, args.idle))
                     shutil.rmtree(home, ignore_errors=True)

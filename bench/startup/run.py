@@ -26,8 +26,8 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 
-def memory_of_tree(pid):
-    """Sums of Pss and of private memory (Uss) over pid and all its descendants, in KiB."""
+def process_tree(pid):
+    """pid and all its descendants, in the order of their process ids."""
     children = {}
     for entry in os.listdir("/proc"):
         if entry.isdigit():
@@ -37,10 +37,18 @@ def memory_of_tree(pid):
                 children.setdefault(parent, []).append(int(entry))
             except (OSError, ValueError, IndexError):
                 pass
-    pss, uss, todo = 0, 0, [pid]
+    found, todo = [], [pid]
     while todo:
         current = todo.pop()
+        found.append(current)
         todo.extend(children.get(current, []))
+    return sorted(found)
+
+
+def memory_of_tree(pid):
+    """Sums of Pss and of private memory (Uss) over pid and all its descendants, in KiB."""
+    pss, uss = 0, 0
+    for current in process_tree(pid):
         try:
             with open(f"/proc/{current}/smaps_rollup") as f:
                 for line in f:
