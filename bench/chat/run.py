@@ -6,7 +6,7 @@ a second), alternated round by round, a fresh HOME each round.
 For each program and round: exec, and the time until the app's first script report reaches the
 service (ready); the service's times of the boot page's probe and of the app's document request
 beside it. Once the app's worker and stream are up, the service asks the page to focus its message
-field (the same synthetic focus for both programs); 3 s after that focus the proportional (PSS)
+field (the same synthetic focus for both programs); just before it and 3 s after it the proportional (PSS)
 and private (USS) memory of every process of the tree; then, for IDLE seconds with the chat
 running, the CPU time and the context switches (each one a wakeup) of the tree. Prints the
 medians, the per-process table and one line
@@ -130,6 +130,7 @@ def measure(command, env, log, idle_seconds, timeout=30):
         if "error" in worker["event"]:
             raise RuntimeError("the app's service worker failed: " + worker["event"]["error"])
         log.wait_for(since, event_of("chat-stream"), timeout)
+        before_focus = memory_by_process(process.pid)
         log.request_focus()
         log.wait_for(since, event_of("chat-focus"), timeout)
         time.sleep(3)
@@ -137,7 +138,7 @@ def measure(command, env, log, idle_seconds, timeout=30):
         cpu_before, switches_before = activity_of_tree(process.pid)
         time.sleep(idle_seconds)
         cpu_after, switches_after = activity_of_tree(process.pid)
-        return {"ready": ready, "probe": probe, "document": document, "memory": memory,
+        return {"ready": ready, "probe": probe, "document": document, "memory": memory, "before_focus": before_focus,
                 "cpu_ms_per_s": (cpu_after - cpu_before) * 1000 / idle_seconds,
                 "wakeups_per_s": (switches_after - switches_before) / idle_seconds}
     finally:
@@ -242,6 +243,9 @@ def main():
     for key, index in (("pss", 1), ("uss", 2)):
         paired[key] = median(sum(r[index] for r in v["memory"]) / sum(r[index] for r in d["memory"])
                              for v, d in zip(results["velka"], results["direct"]))
+    print("host before the focus (USS MiB, medians): " + ", ".join(
+        f"{name} {median(row[2] for s in samples for row in s['before_focus'] if row[0] == 'host') / 1024:.1f}"
+        for name, samples in results.items()))
     velka, direct = medians["velka"], medians["direct"]
     print(f"\nidle with the chat running: CPU velka/direct {velka['cpu']:.1f}/{direct['cpu']:.1f} ms/s, "
           f"wakeups {velka['wakeups']:.1f}/{direct['wakeups']:.1f} per s")
