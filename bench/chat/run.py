@@ -92,7 +92,9 @@ class ServiceLog:
         self.m_tls.verify_mode = ssl.CERT_NONE
 
     def entries(self):
-        return [json.loads(line) for line in read(self.m_path).splitlines() if line.strip()]
+        # The service may be writing a line right now: only the lines it has ended count.
+        complete = read(self.m_path).split("\n")[:-1]
+        return [json.loads(line) for line in complete if line.strip()]
 
     def wait_for(self, since, matches, timeout):
         deadline = time.monotonic() + timeout
