@@ -105,8 +105,11 @@ platform::SchemeResponse serve_app_request(AssetTable const& table, AppSchemeSet
     }
 
     response.headers.emplace_back("Content-Type", std::string(content_type(response.body, path)));
-    if (policy)
+    if (policy) {
         response.headers.emplace_back("Content-Security-Policy", std::move(*policy));
+        if (!settings.preconnect_origin.empty())
+            response.headers.emplace_back("Link", "<" + settings.preconnect_origin + ">; rel=preconnect");
+    }
     return response;
 }
 

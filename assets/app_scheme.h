@@ -13,6 +13,10 @@ struct AppSchemeSettings {
     std::string app_origin;
     // The configured policy, before a document's nonces and hashes are added.
     std::string content_security_policy;
+    // An origin that the documents ask the engine to connect to while they load (a "Link" header
+    // with rel=preconnect): the boot page's probe then finds the connection to the service open,
+    // its handshake done during the document's own parsing. Empty for none.
+    std::string preconnect_origin {};
 };
 
 // Answers one request of the app scheme from the table alone: status 200 with the asset (or,

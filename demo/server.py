@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """A local stand-in for the chat service: HTTPS on loopback, Python standard library only.
 
-    demo/server.py --port P --cert C --key K --log FILE [--state DIR]
+    demo/server.py --port P --cert C --key K --log FILE [--state DIR] [--chat]
 
 It answers the boot page's probe, serves a small chat-like web application at /app/, the help
 page at /ayuda/ and, from the state folder, whatever a test puts there under /descargas/ (update
@@ -11,6 +11,10 @@ GET /__demo/requests returns everything logged so far as a JSON array.
 
 New behaviour is one more entry in ROUTES: a method, a path (exact, or a prefix when it ends
 with "/"), and a handler that gets the request and returns a Response.
+
+With --chat the application also behaves as a live chat does: it registers a service worker and
+keeps an event stream open (GET /__demo/flujo) on which the service sends one message a second;
+POST /__demo/enfoca makes every open stream tell its page to focus the message field.
 """
 
 import argparse
@@ -55,13 +59,16 @@ HELP_PAGE = """<!DOCTYPE html>
 
 
 class Response:
-    def __init__(self, status=200, body=b"", content_type="text/plain; charset=utf-8", headers=None, rate=None):
+    def __init__(self, status=200, body=b"", content_type="text/plain; charset=utf-8", headers=None, rate=None,
+                 stream=None):
         self.status = status
         self.body = body.encode("utf-8") if isinstance(body, str) else body
         self.content_type = content_type
         self.headers = dict(headers or {})
         # Bytes per second for a slow answer; None sends the body at once.
         self.rate = rate
+        # An endless answer: a function that writes to the connection until it fails.
+        self.stream = stream
 
 
 class Request:
@@ -126,7 +133,11 @@ def app_redirect(server, request):
 def app_files(server, request):
     relative = request.path[len("/app/"):] or "index.html"
     path = inside(APP_DIR, relative)
-    return serve_file(path) if path else Response(404, "not found")
+    response = serve_file(path) if path else Response(404, "not found")
+    if server.chat and relative == "index.html" and response.status == 200:
+        response.body = response.body.replace(b'<script src="app.js"></script>',
+                                              b'<script src="app.js"></script>\n<script src="charla.js"></script>')
+    return response
 
 
 def help_page(server, request):
@@ -177,6 +188,57 @@ def event(server, request):
     return Response(204)
 
 
+class ChatStreams:
+    """What the open event streams share: the count of focus requests, so that each stream
+    passes on the ones made while it is open."""
+
+    def __init__(self):
+        self.m_focus_lock = threading.Condition()
+        self.m_focus_requests = 0
+
+    def request_focus(self):
+        with self.m_focus_lock:
+            self.m_focus_requests += 1
+            self.m_focus_lock.notify_all()
+
+    def focus_requests(self):
+        with self.m_focus_lock:
+            return self.m_focus_requests
+
+    def wait_for_focus_request(self, seen, timeout):
+        with self.m_focus_lock:
+            self.m_focus_lock.wait_for(lambda: self.m_focus_requests != seen, timeout)
+            return self.m_focus_requests
+
+
+def chat_stream(server, request):
+    if not server.chat:
+        return Response(404, "not found")
+
+    def write(wfile):
+        seen = server.chat_streams.focus_requests()
+        number = 0
+        next_message = time.monotonic() + 1
+        while True:
+            latest = server.chat_streams.wait_for_focus_request(seen, max(0, next_message - time.monotonic()))
+            if latest != seen:
+                seen = latest
+                wfile.write(b"event: enfoca\ndata: {}\n\n")
+            if time.monotonic() >= next_message:
+                number += 1
+                message = json.dumps({"de": "Ana", "texto": "Mensaje %d" % number, "n": number})
+                wfile.write(("event: mensaje\ndata: %s\n\n" % message).encode("utf-8"))
+                next_message += 1
+            wfile.flush()
+
+    return Response(200, b"", "text/event-stream; charset=utf-8", {"Cache-Control": "no-store"}, stream=write)
+
+
+def focus_request(server, request):
+    server.chat_streams.request_focus()
+    return Response(204)
+
+
 def requests_so_far(server, request):
     return Response(200, json.dumps(server.log.entries(), ensure_ascii=False), "application/json; charset=utf-8",
                     {"Cache-Control": "no-store"})
@@ -192,6 +254,8 @@ ROUTES = [
     ("GET", "/__demo/requests", requests_so_far),
     ("GET", "/__demo/adjunto", attachment),
     ("GET", "/__demo/lento", slow_page),
+    ("GET", "/__demo/flujo", chat_stream),
+    ("POST", "/__demo/enfoca", focus_request),
 ]
 
 # Reading the log must not add to it, or every look at the log would change it.
@@ -217,6 +281,9 @@ def find_route(method, path):
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "VelkaDemo/1"
+    # The head and the body go out in separate writes; with Nagle's algorithm the body would wait
+    # for the client's delayed acknowledgement of the head (40 ms here), as no real server lets it.
+    disable_nagle_algorithm = True
 
     def do_GET(self):
         self.answer()
@@ -266,6 +333,18 @@ class Handler(BaseHTTPRequestHandler):
 
     def send(self, response):
         self.send_response(response.status)
+        if response.stream:
+            self.send_header("Content-Type", response.content_type)
+            self.send_header("Connection", "close")
+            for name, value in response.headers.items():
+                self.send_header(name, value)
+            self.end_headers()
+            self.close_connection = True
+            try:
+                response.stream(self.wfile)
+            except OSError:
+                pass
+            return
         if response.status != 204:
             self.send_header("Content-Type", response.content_type)
             self.send_header("Content-Length", str(len(response.body)))
@@ -297,8 +376,10 @@ class DemoServer(ThreadingHTTPServer):
     daemon_threads = True
     allow_reuse_address = True
 
-    def __init__(self, port, certificate, key, log_path, state_dir):
+    def __init__(self, port, certificate, key, log_path, state_dir, chat=False):
         super().__init__(("127.0.0.1", port), Handler)
+        self.chat = chat
+        self.chat_streams = ChatStreams()
         self.m_tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         self.m_tls.load_cert_chain(certificate, key)
         self.log = RequestLog(log_path)
@@ -335,10 +416,11 @@ def main(argv):
     parser.add_argument("--key", required=True)
     parser.add_argument("--log", required=True)
     parser.add_argument("--state")
+    parser.add_argument("--chat", action="store_true", help="the application also keeps a live connection, as chats do")
     arguments = parser.parse_args(argv)
     if arguments.state:
         os.makedirs(arguments.state, exist_ok=True)
-    server = DemoServer(arguments.port, arguments.cert, arguments.key, arguments.log, arguments.state)
+    server = DemoServer(arguments.port, arguments.cert, arguments.key, arguments.log, arguments.state, arguments.chat)
     print("demo: listening on https://localhost:%d/" % server.server_address[1], flush=True)
     try:
         server.serve_forever()

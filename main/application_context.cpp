@@ -19,6 +19,7 @@ Result<platform::Context> build_application_context(platform::Backend const& bac
     assets::AppSchemeSettings scheme_settings {
         .app_origin = backend.app_origin(configuration.app_scheme),
         .content_security_policy = configuration.content_security_policy,
+        .preconnect_origin = configuration.service.origin,
     };
 
     platform::Context context;

@@ -1,6 +1,8 @@
 // The baseline for the start-up benchmark: the least a WebKitGTK program can do to show the
 // boot page from a custom scheme. It serves the files of one folder, with no bridge, no menus and
 // no facilities; its settings mirror the program's where they change what is measured.
+// BARE_URL=address opens that address in place of the boot page (the chat benchmark's direct
+// load); BARE_SPELL=es_ES,en_US turns on spell checking with those dictionaries.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -48,6 +50,12 @@ int main(int argc, char** argv)
         if (certificate)
             webkit_web_context_allow_tls_certificate_for_host(context, certificate, argv[4]);
     }
+    if (char const* spelling = std::getenv("BARE_SPELL")) {
+        gchar** languages = g_strsplit(spelling, ",", -1);
+        webkit_web_context_set_spell_checking_enabled(context, TRUE);
+        webkit_web_context_set_spell_checking_languages(context, languages);
+        g_strfreev(languages);
+    }
     webkit_web_context_register_uri_scheme(context, "bare", answer, nullptr, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, "bare");
@@ -63,7 +71,8 @@ int main(int argc, char** argv)
     }
     gtk_container_add(GTK_CONTAINER(window), view);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "bare://localhost/index.html");
+    char const* address = std::getenv("BARE_URL");
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), address ? address : "bare://localhost/index.html");
     gtk_widget_show_all(window);
     gtk_main();
     return 0;

@@ -26,8 +26,8 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 
-def memory_of_tree(pid):
-    """Sums of Pss and of private memory (Uss) over pid and all its descendants, in KiB."""
+def process_tree(pid):
+    """pid and all its descendants, in the order of their process ids."""
     children = {}
     for entry in os.listdir("/proc"):
         if entry.isdigit():
@@ -37,10 +37,18 @@ def memory_of_tree(pid):
                 children.setdefault(parent, []).append(int(entry))
             except (OSError, ValueError, IndexError):
                 pass
-    pss, uss, todo = 0, 0, [pid]
+    found, todo = [], [pid]
     while todo:
         current = todo.pop()
+        found.append(current)
         todo.extend(children.get(current, []))
+    return sorted(found)
+
+
+def memory_of_tree(pid):
+    """Sums of Pss and of private memory (Uss) over pid and all its descendants, in KiB."""
+    pss, uss = 0, 0
+    for current in process_tree(pid):
         try:
             with open(f"/proc/{current}/smaps_rollup") as f:
                 for line in f:
@@ -85,6 +93,36 @@ def measure(command, env, log_path, timeout=30):
         process.wait()
 
 
+class BenchSession:
+    """A private display, session bus and demo service for one benchmark run; entering it gives
+    the display's name and the bus's address."""
+
+    def __init__(self, port, cert_dir, log_path, demo_options=()):
+        self.m_port = port
+        self.m_cert_dir = cert_dir
+        self.m_log_path = log_path
+        self.m_demo_options = list(demo_options)
+
+    def __enter__(self):
+        display = ":%d" % (200 + os.getpid() % 500)
+        self.m_xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"],
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.m_bus = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
+                                    capture_output=True, text=True, check=True).stdout.split()
+        self.m_demo = subprocess.Popen(["/usr/bin/python3", os.path.join(ROOT, "demo", "server.py"),
+                                        "--port", str(self.m_port), "--cert", os.path.join(self.m_cert_dir, "cert.pem"),
+                                        "--key", os.path.join(self.m_cert_dir, "key.pem"), "--log", self.m_log_path]
+                                       + self.m_demo_options, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(1)
+        return display, self.m_bus[0]
+
+    def __exit__(self, *exception):
+        self.m_demo.terminate()
+        os.kill(int(self.m_bus[1]), signal.SIGTERM)
+        self.m_xvfb.terminate()
+        return False
+
+
 def port_taken(port):
     """A service left on the port would answer the probes in place of this run's demo service."""
     with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:
@@ -105,36 +143,24 @@ def main():
         sys.exit("port %d is taken (a demo service left by another run?); BENCH_PORT moves the bench" % args.port)
 
     work = tempfile.mkdtemp(prefix="velka-bench-")
-    display = ":%d" % (200 + os.getpid() % 500)
-    xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    bus = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
-                         capture_output=True, text=True, check=True).stdout.split()
     log_path = os.path.join(work, "demo.jsonl")
-    demo = subprocess.Popen(["/usr/bin/python3", os.path.join(ROOT, "demo", "server.py"), "--port", str(args.port),
-                             "--cert", os.path.join(args.cert_dir, "cert.pem"),
-                             "--key", os.path.join(args.cert_dir, "key.pem"), "--log", log_path],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(1)
     results = {"velka": [], "bare": []}
     try:
-        for round_number in range(args.rounds):
-            for name in ("velka", "bare") if round_number % 2 == 0 else ("bare", "velka"):
-                home = tempfile.mkdtemp(dir=work)
-                env = {"PATH": "/usr/bin:/bin", "HOME": home, "DISPLAY": display, "NO_AT_BRIDGE": "1",
-                       "DBUS_SESSION_BUS_ADDRESS": bus[0], "LANG": "es_ES.UTF-8"}
-                if name == "velka":
-                    command = [args.velka]
-                else:
-                    command = [args.bare, args.assets, os.path.join(home, "data"),
-                               os.path.join(args.cert_dir, "cert.pem"), "localhost"]
-                    env.update(item.split("=", 1) for item in args.bare_env)
-                results[name].append(measure(command, env, log_path))
-                shutil.rmtree(home, ignore_errors=True)
+        with BenchSession(args.port, args.cert_dir, log_path) as (display, bus_address):
+            for round_number in range(args.rounds):
+                for name in ("velka", "bare") if round_number % 2 == 0 else ("bare", "velka"):
+                    home = tempfile.mkdtemp(dir=work)
+                    env = {"PATH": "/usr/bin:/bin", "HOME": home, "DISPLAY": display, "NO_AT_BRIDGE": "1",
+                           "DBUS_SESSION_BUS_ADDRESS": bus_address, "LANG": "es_ES.UTF-8"}
+                    if name == "velka":
+                        command = [args.velka]
+                    else:
+                        command = [args.bare, args.assets, os.path.join(home, "data"),
+                                   os.path.join(args.cert_dir, "cert.pem"), "localhost"]
+                        env.update(item.split("=", 1) for item in args.bare_env)
+                    results[name].append(measure(command, env, log_path))
+                    shutil.rmtree(home, ignore_errors=True)
     finally:
-        demo.terminate()
-        os.kill(int(bus[1]), signal.SIGTERM)
-        xvfb.terminate()
         shutil.rmtree(work, ignore_errors=True)
 
     print(f"{'program':8} {'start (ms)':>12} {'PSS (MiB)':>10} {'USS (MiB)':>10}   (medians of {args.rounds} rounds)")

@@ -1,13 +1,11 @@
 #include "platform/linux/spell_checking.h"
+#include "platform/backend/spelling_dictionaries.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace velka::platform::linux_backend {
-
-static constexpr char const* const always_checked[] = { "es_ES", "en_US" };
 
 // The watch runs in a script world of its own: its message handler and its listener are out of
 // the pages' reach, and it reports once per document, at the first focus on an editable field.
@@ -29,40 +27,31 @@ static constexpr char const editing_watch_script[] = R"((function () {
 static constexpr char const spell_checking_on_key[] = "velka-spell-checking-on";
 static constexpr char const editing_watch_key[] = "velka-editing-watch";
 
-// The folders where the spelling library's Hunspell provider looks for dictionaries.
-static bool has_dictionary(std::string const& language)
+// The dictionaries in the folders where the spelling library's Hunspell provider looks for them.
+static std::vector<std::string> installed_dictionaries()
 {
-    std::vector<std::filesystem::path> folders;
+    std::vector<std::string> names;
     for (char const* const* data = g_get_system_data_dirs(); *data; ++data) {
-        folders.emplace_back(std::filesystem::path(*data) / "hunspell");
-        folders.emplace_back(std::filesystem::path(*data) / "myspell");
+        for (char const* folder : { "hunspell", "myspell" }) {
+            std::error_code error;
+            for (std::filesystem::directory_iterator entry(std::filesystem::path(*data) / folder, error), end;
+                 !error && entry != end; entry.increment(error)) {
+                if (entry->path().extension() == ".dic")
+                    names.push_back(entry->path().stem().string());
+            }
+        }
     }
-    std::error_code error;
-    return std::any_of(folders.begin(), folders.end(),
-        [&](auto const& folder) { return std::filesystem::exists(folder / (language + ".dic"), error); });
+    return names;
 }
 
-// Locale names come with their variants ("es_ES.UTF-8", "es_ES", "es.UTF-8", "es", "C");
-// dictionaries are named after the plain ones.
-static bool is_plain_language(std::string_view name)
-{
-    return !name.empty() && name != "C" && name != "POSIX" && name.find_first_of(".@") == std::string_view::npos;
-}
-
+// The user's languages are the system's language list (LANGUAGE, then the locale's variables),
+// as the web view on Windows follows the system's languages.
 static std::vector<std::string> checked_languages()
 {
-    std::vector<std::string> languages;
-    auto add = [&](std::string language) {
-        if (std::find(languages.begin(), languages.end(), language) == languages.end() && has_dictionary(language))
-            languages.push_back(std::move(language));
-    };
-    for (char const* const* name = g_get_language_names(); *name; ++name) {
-        if (is_plain_language(*name))
-            add(*name);
-    }
-    for (char const* language : always_checked)
-        add(language);
-    return languages;
+    std::vector<std::string> language_names;
+    for (char const* const* name = g_get_language_names(); *name; ++name)
+        language_names.emplace_back(*name);
+    return spelling_dictionaries(language_names, installed_dictionaries());
 }
 
 static void enable_spell_checking(WebKitWebContext* context)

@@ -7,6 +7,8 @@ import os
 import subprocess
 import threading
 
+import pytest
+
 import harness
 
 # Sends the service's application on to the test page as soon as it starts loading.
@@ -207,6 +209,24 @@ def test_misspelt_words_in_a_text_field_are_underlined(launch_velka, demo, displ
                        "a red underline under the misspelt words")
     print("screenshots:", before, shot)
     assert red_pixels(before, box) == 0
+    assert run.running()
+
+
+@pytest.mark.parametrize("lang, word", [("es_ES.UTF-8", "hello"), ("en_US.UTF-8", "ventana")])
+def test_spelling_follows_the_users_language_alone(launch_velka, demo, display, window_manager, tmp_path, lang, word):
+    """A word of the other language is misspelt for a user who has only one of the two."""
+    run = launch_velka(lang=lang, env={"VELKA_TEST_PAGE_SCRIPT": TO_TEST_PAGE})
+    demo.wait_for_event("load", lambda event: event.get("href", "").endswith("/app/prueba-web.html"), timeout=30)
+    window = harness.find_window(display)
+    box = harness.window_geometry(display, window)
+    key(display, window, "e")
+    demo.wait_for_event("draft-focused")
+    # The draft's own text has a misspelt word: the word typed replaces it.
+    key(display, window, "ctrl+a")
+    type_text(display, window, "%s " % word)
+    shot = str(tmp_path / "spelling-other-language.png")
+    harness.wait_until(lambda: red_pixels(harness.screenshot(display, shot), box) > 10, 10,
+                       "a red underline under " + word)
     assert run.running()
 
 

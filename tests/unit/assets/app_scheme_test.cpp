@@ -20,7 +20,7 @@ constexpr std::string_view origin = "velka://localhost";
 
 AppSchemeSettings settings()
 {
-    return { std::string(origin), config::content_security_policy(build::service_origin) };
+    return { std::string(origin), config::content_security_policy(build::service_origin), build::service_origin };
 }
 
 platform::SchemeResponse get(AssetTable const& table, std::string uri)
@@ -111,6 +111,9 @@ TEST(AppScheme, FindsAssetsAndFallsBackToTheDocument)
         EXPECT_EQ(response.body, table.get(c.served_key).value());
         EXPECT_EQ(header(response, "Content-Type"), c.content_type);
         EXPECT_EQ(response.header("Content-Security-Policy") != nullptr, c.served_key == "/index.html");
+        // The document opens the connection to the service that its probe will use.
+        EXPECT_EQ(header(response, "Link"), c.served_key == "/index.html"
+                ? "<" + std::string(build::service_origin) + ">; rel=preconnect" : "<absent>");
     }
 }
 
@@ -133,6 +136,7 @@ TEST(AppScheme, AnswersFiveHundredWhenNotEvenTheDocumentIsThere)
         EXPECT_EQ(header(response, "Content-Type"), "text/plain");
         EXPECT_EQ(header(response, "Access-Control-Allow-Origin"), origin);
         EXPECT_EQ(header(response, "Content-Security-Policy"), "<absent>");
+        EXPECT_EQ(header(response, "Link"), "<absent>");
         EXPECT_EQ(as_text(response.body), c.body);
     }
     EXPECT_EQ(get(table, "velka://localhost/arranque.css").status, 200);
