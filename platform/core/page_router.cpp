@@ -61,23 +61,23 @@ void route_page_message(App& app, PageMessage message, DroppedMessages& dropped)
 {
     // Nothing of a message is parsed before its key has been compared.
     auto opened = open_page_envelope(message.body, app.invocation_key());
-    if (!opened.envelope) {
-        dropped.report(opened.fault == EnvelopeFault::WrongKey ? DropReason::WrongKey : DropReason::NotACall);
+    if (!opened) {
+        dropped.report(opened.error() == EnvelopeFault::WrongKey ? DropReason::WrongKey : DropReason::NotACall);
         return;
     }
-    auto parsed = parse_page_call(opened.envelope->call);
+    auto parsed = parse_page_call(opened->call);
     if (!parsed) {
         dropped.report(DropReason::NotACall);
         return;
     }
     // Where the web view names the sending document, its word counts; elsewhere the origin that
     // the document's own transport took at its start.
-    std::string_view sender = message.source_origin.empty() ? opened.envelope->origin : std::string_view(message.source_origin);
+    std::string_view sender = message.source_origin.empty() ? opened->origin : std::string_view(message.source_origin);
     CallOrigin origin = page_origin(sender, app.app_origin());
     auto reply = std::move(message.reply);
     Call call(std::move(parsed->command), std::move(parsed->arguments), std::move(origin), std::move(message.window_label),
         std::move(message.webview_label),
-        [app, reply, reply_id = opened.envelope->reply_id](CallReply answer) {
+        [app, reply, reply_id = opened->reply_id](CallReply answer) {
             if (!reply)
                 return;
             app.run_on_main_thread([reply, framed = frame_reply(reply_id, answer)] { reply(framed); });
