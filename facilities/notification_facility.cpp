@@ -2,6 +2,7 @@
 #include "facilities/notification_identity.h"
 #include "facilities/notification_record.h"
 #include "facilities/program_scripts.h"
+#include "lib/bounded_json/bounded_json.h"
 #include "platform/app.h"
 #include "platform/desktop_notifications.h"
 #include "platform/bridge_channel.h"
@@ -36,11 +37,6 @@ struct NotificationState {
 
 using State = std::shared_ptr<NotificationState>;
 
-}
-
-static std::string dump(Json const& value)
-{
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 template<typename Handler>
@@ -84,7 +80,7 @@ static void deliver_action(App const& app, NotificationState& state, std::string
         if (auto found = state.listeners.find(action_performed); found != state.listeners.end())
             listeners = found->second;
     }
-    std::string const message = dump(payload);
+    std::string const message = bounded_json::text(payload);
     for (auto const& listener : listeners)
         listener.send(app, message);
 }

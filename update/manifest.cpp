@@ -8,6 +8,11 @@ namespace {
 
 using Json = nlohmann::json;
 
+// A manifest nests three levels (the manifest, `platforms`, an entry); the members it ignores
+// may nest further. Copying, comparing and freeing a document recurse once per level, so depth
+// beyond this from the update server is refused before the document is built.
+std::size_t const document_nesting_limit = 32;
+
 // The manifest's fields wherever the form put them; null stands for a field not given.
 struct Fields {
     Json const* version { nullptr };
@@ -100,9 +105,14 @@ Result<std::map<std::string, PlatformEntry>> read_platforms(Json const& value)
 
 }
 
-Result<Manifest> read_manifest(JsonDocument const& document)
+Result<bounded_json::JsonDocument> parse_manifest_document(std::string_view text)
 {
-    if (document.duplicates == DuplicateMembers::Present)
+    return bounded_json::parse_document(text, document_nesting_limit, "the response body is not JSON");
+}
+
+Result<Manifest> read_manifest(bounded_json::JsonDocument const& document)
+{
+    if (document.duplicates == bounded_json::DuplicateMembers::Present)
         return failure("the update manifest names a member twice");
     auto fields = TRY(find_fields(document.value));
     if (!fields.version)
@@ -132,7 +142,7 @@ Result<Manifest> read_manifest(JsonDocument const& document)
 
 Result<Manifest> read_manifest_text(std::string_view text)
 {
-    return read_manifest(TRY(parse_json_document(text)));
+    return read_manifest(TRY(parse_manifest_document(text)));
 }
 
 Result<ChosenEntry> choose_platform_entry(Manifest const& manifest, std::vector<std::string> const& keys)

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "lib/bounded_json/json_document.h"
 #include "lib/result/result.h"
 #include "lib/rfc3339/rfc3339.h"
 #include "lib/semver/semver.h"
-#include "update/json_document.h"
 
 #include <map>
 #include <optional>
@@ -30,7 +30,10 @@ struct Manifest {
 
 // Reads the object form or the six-element list form (version, notes, pub_date, platforms, url,
 // signature). A member named twice anywhere makes the manifest invalid.
-Result<Manifest> read_manifest(JsonDocument const& document);
+Result<Manifest> read_manifest(bounded_json::JsonDocument const& document);
+
+// Parses an update server's answer as JSON, within the nesting a manifest has any use for.
+Result<bounded_json::JsonDocument> parse_manifest_document(std::string_view text);
 
 // Parses the text as JSON first; for callers that have no document of their own.
 Result<Manifest> read_manifest_text(std::string_view text);

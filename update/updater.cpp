@@ -1,7 +1,6 @@
 #include "update/updater.h"
 
 #include "update/endpoint_template.h"
-#include "update/json_document.h"
 #include "update/manifest.h"
 #include "update/platform_keys.h"
 #include "update/url.h"
@@ -146,7 +145,7 @@ Result<std::optional<UpdateRecord>> Updater::check(platform::HttpClient& client)
             continue;
         if (!sent)
             return failure("The update manifest from " + url.text + " could not be read: " + sent.error().message);
-        auto document = TRY(parse_json_document(response.body()));
+        auto document = TRY(parse_manifest_document(response.body()));
         auto read = read_manifest(document);
         if (!read) {
             remembered = read.error();

@@ -7,12 +7,6 @@ namespace velka::platform {
 
 using Json = nlohmann::json;
 
-// Dumps without throwing: texts of a page may hold bytes that are not UTF-8.
-static std::string dump(Json const& value)
-{
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
 static std::optional<std::uint32_t> reply_slot(Json const& value)
 {
     if (!value.is_number_unsigned())
@@ -81,7 +75,7 @@ Result<PageCall> parse_page_call(std::string_view json)
         call.arguments.raw = TRY(read_bytes(*raw));
     } else if (payload != message.end()) {
         // The value nests at most page_call_max_depth levels: writing it back recurses no deeper.
-        call.arguments.json = dump(*payload);
+        call.arguments.json = bounded_json::text(*payload);
     }
     if (auto headers = message.find("headers"); headers != message.end())
         call.headers = TRY(read_headers(*headers));

@@ -1,4 +1,5 @@
 #include "platform/core/page_envelope.h"
+#include "lib/bounded_json/bounded_json.h"
 
 #include <nlohmann/json.hpp>
 
@@ -41,12 +42,6 @@ Result<PageEnvelope, EnvelopeFault> open_page_envelope(std::string_view body, st
     return envelope;
 }
 
-// Dumps without throwing: texts that reach a reply may hold bytes that are not UTF-8.
-static std::string dump(nlohmann::json const& value)
-{
-    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
 std::string frame_reply(std::uint32_t reply_id, CallReply const& reply)
 {
     std::string framed = "{\"id\":" + std::to_string(reply_id) + (reply.ok ? ",\"ok\":true," : ",\"ok\":false,");
@@ -55,10 +50,10 @@ std::string frame_reply(std::uint32_t reply_id, CallReply const& reply)
         framed += "\"json\":" + (reply.payload.empty() ? std::string("null") : reply.payload);
         break;
     case CallReply::Kind::Text:
-        framed += "\"text\":" + dump(reply.payload);
+        framed += "\"text\":" + bounded_json::text(reply.payload);
         break;
     case CallReply::Kind::Bytes:
-        framed += "\"bytes\":" + dump(reply.bytes);
+        framed += "\"bytes\":" + bounded_json::text(reply.bytes);
         break;
     }
     return framed + "}";
