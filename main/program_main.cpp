@@ -8,6 +8,7 @@
 #include "platform/big_stack_thread.h"
 #include "platform/builder.h"
 #include "platform/default_backend.h"
+#include "platform/start_failure.h"
 #include "shell/activation.h"
 #include "main/setup.h"
 #include "update/task/update_task.h"
@@ -23,14 +24,12 @@
 namespace velka::program {
 
 static constexpr std::size_t context_thread_stack_bytes = 8 * 1024 * 1024;
-// Every start-up failure ends the program with this status.
-static constexpr int start_failure_status = 101;
 
 static int fail_start(std::string const& line)
 {
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
-    return start_failure_status;
+    return platform::start_failure_status;
 }
 
 // Test builds only: VELKA_TEST_FAIL_SETUP makes the set-up step fail with its text, so that the
@@ -104,14 +103,14 @@ int run()
     // display there is nothing to build.
     auto backend = platform::create_default_backend(build::app_id);
     if (!backend)
-        return fail_start("VELKA no pudo arrancar: " + backend.error().message);
+        return fail_start(platform::start_failure_prefix + backend.error().message);
     auto context = build_context(**backend);
     if (!context)
         return fail_start(context.error().message);
 
     auto app = std::move(builder).build(std::move(*context), std::move(*backend));
     if (!app)
-        return fail_start("VELKA no pudo arrancar: " + app.error().message);
+        return fail_start(platform::start_failure_prefix + app.error().message);
 
     // The one way out: a later instance that handed over, a failed set-up and the normal end of
     // the run all return here with their status.
