@@ -62,15 +62,15 @@ static void activate_for_later_launch(platform::App& app, std::vector<std::strin
 
 // The program's facilities, in the order that decides their initialization, their run events and
 // their page scripts.
-static void register_facilities(platform::Builder& builder)
+static void register_facilities(platform::Builder& builder, config::Configuration const& configuration)
 {
     builder.add_facility(instance::single_instance_facility(activate_for_later_launch));
     builder.add_facility(window_state::window_state_facility(window_state::WindowStateSettings {}));
     builder.add_facility(facilities::opener_facility());
     builder.add_facility(facilities::notification_facility(facilities::NotificationScriptFlag::PermissionGrantedAtOnce));
     builder.add_facility(facilities::process_facility());
-    if (!std::string_view(build::update_pubkey).empty())
-        builder.add_facility(update::updater_facility(build::update_pubkey));
+    if (configuration.update_key)
+        builder.add_facility(update::updater_facility());
 #ifdef VELKA_TEST_HOOKS
     // Test builds only: VELKA_TEST_PAGE_SCRIPT is injected into every page like a facility's
     // script, so that the end-to-end tests can look at the pages from inside.
@@ -79,24 +79,33 @@ static void register_facilities(platform::Builder& builder)
 #endif
 }
 
+static std::string context_failure_line(Error const& error)
+{
+    return "the generated application context failed during creation: " + error.message;
+}
+
 // The context is built on a thread of its own with a large stack, and waited for. The error is
 // the start-up line to write.
-static Result<platform::Context> build_context(platform::Backend const& backend)
+static Result<platform::Context> build_context(platform::Backend const& backend, config::Configuration configuration)
 {
     std::optional<Result<platform::Context>> context;
     auto started = platform::run_on_thread_with_stack(context_thread_stack_bytes,
-        [&] { context = build_application_context(backend); });
+        [&] { context = build_application_context(backend, std::move(configuration)); });
     if (!started)
         return failure("unable to create thread with 8MiB stack: " + started.error().message);
     if (!*context)
-        return failure("the generated application context failed during creation: " + context->error().message);
+        return failure(context_failure_line(context->error()));
     return std::move(**context);
 }
 
 int run()
 {
+    // The configuration is read once, here, and each facility gets its part when registered.
+    auto configuration = config::build_configuration();
+    if (!configuration)
+        return fail_start(context_failure_line(configuration.error()));
     platform::Builder builder(make_invocation_key());
-    register_facilities(builder);
+    register_facilities(builder, *configuration);
     builder.set_setup(set_up);
 
     // The platform's backend comes first: the context's icon is read through it, and without a
@@ -104,7 +113,7 @@ int run()
     auto backend = platform::create_default_backend(build::app_id);
     if (!backend)
         return fail_start(platform::start_failure_prefix + backend.error().message);
-    auto context = build_context(**backend);
+    auto context = build_context(**backend, std::move(*configuration));
     if (!context)
         return fail_start(context.error().message);
 

@@ -59,12 +59,10 @@ Result<PageCall> parse_page_call(std::string_view json)
     auto error = message.find("error");
     if (callback == message.end() || error == message.end())
         return failure("a page call needs two reply slots");
-    auto callback_slot = reply_slot(*callback);
-    auto error_slot = reply_slot(*error);
-    if (!callback_slot || !error_slot)
+    // The transport sends them, and the reply goes by the envelope's reply id: they are checked
+    // and not kept.
+    if (!reply_slot(*callback) || !reply_slot(*error))
         return failure("reply slots are unsigned 32-bit numbers");
-    call.callback = *callback_slot;
-    call.error = *error_slot;
     auto raw = message.find("raw");
     auto payload = message.find("payload");
     if (raw != message.end() && payload != message.end())

@@ -8,20 +8,23 @@
 #include "update/install/store_install.h"
 #include "update/task/pending_update.h"
 #include "update/task/system_launcher.h"
-#include "update/updater.h"
-#include "update/url.h"
 #include "update/task/updater_facility.h"
+#include "update/updater.h"
 #include "update/verify_update.h"
-
-#include <algorithm>
 
 namespace velka::update {
 
-bool is_store_install()
+// Whether the program runs from a store or sandbox that updates it by itself.
+static bool is_store_install()
 {
     auto path = platform::executable_path();
     return update::install::is_store_install(update::install::current_store_install_facts(
         path ? std::optional<std::string>(update::install::utf8_text(*path)) : std::nullopt));
+}
+
+bool updates_itself(config::Configuration const& configuration)
+{
+    return configuration.update_key && !is_store_install();
 }
 
 static std::string update_endpoint(config::Configuration const& configuration)
@@ -33,17 +36,11 @@ static std::string update_endpoint(config::Configuration const& configuration)
 static void run_update_task(platform::App const& app)
 {
     auto const& configuration = app.program_context<config::AppContext>().configuration;
-    auto settings = updater_settings(configuration);
-    if (!settings)
-        return;
     auto facts = program_facts(app, configuration);
-    auto updater = Updater::create(std::move(*settings), facts, std::vector { update_endpoint(configuration) });
+    auto updater = Updater::create(updater_settings(configuration), facts, std::vector { update_endpoint(configuration) });
     if (!updater)
         return;
-    auto service = parse_url(configuration.service.origin);
-    if (!service)
-        return;
-    auto client = platform::create_http_client({ .certificate = facts.trust_certificate, .host = service->host });
+    auto client = platform::create_http_client({ .certificate = facts.trust_certificate, .host = configuration.service.host });
     if (!client)
         return;
     auto record = updater->check(**client);
@@ -57,10 +54,6 @@ static void run_update_task(platform::App const& app)
 
 void start_update_task(platform::App app)
 {
-    auto const& facilities = app.facilities();
-    bool const has_updater = std::ranges::any_of(facilities, [](auto const& facility) { return facility.name == updater_facility_name; });
-    if (!has_updater)
-        return;
     app.spawn([app] { run_update_task(app); });
 }
 

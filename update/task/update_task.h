@@ -1,11 +1,13 @@
 #pragma once
 
+#include "config/configuration.h"
 #include "platform/app.h"
 
 namespace velka::update {
 
-// Whether the program runs from a store or sandbox that updates it by itself.
-bool is_store_install();
+// Whether this run looks for updates: the build has an update key, and no store or sandbox
+// updates the program by itself. The set-up step starts the update task on this answer alone.
+bool updates_itself(config::Configuration const&);
 
 // Starts the one update check of this run on the async runtime and returns at once.
 void start_update_task(platform::App);

@@ -1,37 +1,22 @@
 #include "update/task/updater_facility.h"
-#include "lib/minisign/public_key.h"
 #include "platform/process_info.h"
-
-#include <nlohmann/json.hpp>
 
 namespace velka::update {
 
-static Result<UpdaterSettings> settings_with_key(std::string const& pubkey)
+platform::Facility updater_facility()
 {
-    return UpdaterSettings::from_json(nlohmann::json { { "pubkey", pubkey } });
+    return platform::Facility { .name = updater_facility_name };
 }
 
-platform::Facility updater_facility(std::string pubkey)
+UpdaterSettings updater_settings(config::Configuration const& configuration)
 {
-    return platform::Facility {
-        .name = updater_facility_name,
-        .initialize = [pubkey](platform::App&) -> Result<> {
-            auto settings = TRY(settings_with_key(pubkey));
-            TRY(minisign::PublicKey::decode(settings.pubkey));
-            return {};
-        },
-    };
-}
-
-Result<UpdaterSettings> updater_settings(config::Configuration const& configuration)
-{
-    return settings_with_key(configuration.update_pubkey);
+    return UpdaterSettings { .pubkey = configuration.update_pubkey };
 }
 
 ProgramFacts program_facts(platform::App const& app, config::Configuration const& configuration)
 {
     return ProgramFacts {
-        .running_version = semver::Version::parse(configuration.version).value(),
+        .running_version = configuration.version,
         .os_name = app.os_name(),
         .arch = app.architecture(),
         .package_kind = install::installer_kind_from_name(configuration.packaged_installer_kind),

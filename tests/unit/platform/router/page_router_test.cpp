@@ -414,7 +414,6 @@ TEST(PageCallParser, ReadsHeadersAndArguments)
 {
     auto call = parse_page_call(R"({"cmd":"c","callback":1,"error":4294967295,"payload":{"x":[1]},"headers":{"B":"2","A":"b"}})");
     ASSERT_TRUE(call) << call.error().message;
-    EXPECT_EQ(call->error, 4294967295u);
     EXPECT_EQ(call->arguments.json, R"({"x":[1]})");
     EXPECT_EQ(call->headers, (CallHeaders { { "A", "b" }, { "B", "2" } }));
     EXPECT_FALSE(parse_page_call(R"({"cmd":"c","callback":1,"error":2,"headers":[]})"));
