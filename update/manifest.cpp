@@ -1,6 +1,6 @@
 #include "update/manifest.h"
 
-#include "update/url.h"
+#include "update/updater_settings.h"
 
 namespace velka::update {
 

@@ -3,7 +3,7 @@
 #include "update/endpoint_template.h"
 #include "update/manifest.h"
 #include "update/platform_keys.h"
-#include "update/url.h"
+#include "update/updater_settings.h"
 
 namespace velka::update {
 

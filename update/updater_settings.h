@@ -4,7 +4,6 @@
 #include "update/install/install_request.h"
 
 #include <nlohmann/json_fwd.hpp>
-
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,5 +36,18 @@ struct UpdaterSettings {
 
 // The https rule: unless insecure transport is allowed, an endpoint must be an https address.
 Result<std::string> check_endpoint(std::string_view endpoint, UpdaterSettings const& settings);
+
+// An absolute address as the HTTP client will request it.
+struct Url {
+    std::string text;
+    std::string scheme;
+    // Empty for an address without one.
+    std::string host;
+};
+
+// Parses by the URL standard, as the web view does, so that an address accepted here means what
+// it would mean in a page; the text comes back in the standard's serialized form, which every
+// HTTP client of the platforms reads.
+Result<Url> parse_url(std::string_view text);
 
 }
