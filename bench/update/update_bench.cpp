@@ -5,7 +5,7 @@
 
 #include "platform/http_client.h"
 #include "update/download.h"
-#include "update/verify_update.h"
+#include "update/download.h"
 
 #include <chrono>
 #include <sodium.h>

@@ -10,7 +10,7 @@
 #include "update/task/system_launcher.h"
 #include "update/task/updater_facility.h"
 #include "update/updater.h"
-#include "update/verify_update.h"
+#include "update/download.h"
 
 namespace velka::update {
 

@@ -1,4 +1,4 @@
-#include "update/content_length.h"
+#include "update/download.h"
 #include "update/endpoint_template.h"
 #include "update/updater_settings.h"
 
