@@ -4,7 +4,7 @@
 #include "lib/minisign/signature.h"
 #include "lib/minisign/signed_version.h"
 #include "lib/minisign/verify.h"
-#include "update/updater.h"
+#include "update/check.h"
 
 #include <algorithm>
 #include <new>

@@ -9,7 +9,7 @@
 #include "update/task/pending_update.h"
 #include "update/task/system_launcher.h"
 #include "update/task/updater_facility.h"
-#include "update/updater.h"
+#include "update/check.h"
 #include "update/download.h"
 
 namespace velka::update {

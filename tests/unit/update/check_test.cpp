@@ -1,4 +1,4 @@
-#include "update/updater.h"
+#include "update/check.h"
 
 #include "tests/unit/update/fake_http_client.h"
 

@@ -1,6 +1,6 @@
 #include "platform/http_client.h"
 #include "update/download.h"
-#include "update/updater.h"
+#include "update/check.h"
 
 #include "tests/fixtures/update/tools.h"
 

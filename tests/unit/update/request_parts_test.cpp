@@ -1,5 +1,5 @@
 #include "update/download.h"
-#include "update/endpoint_template.h"
+#include "update/check.h"
 #include "update/updater_settings.h"
 
 #include <gtest/gtest.h>
