@@ -12,7 +12,6 @@
 #include "shell/activation.h"
 #include "main/setup.h"
 #include "update/task/update_task.h"
-#include "update/task/updater_facility.h"
 #include "instance/single_instance.h"
 #include "window_state/window_state_facility.h"
 

@@ -84,7 +84,7 @@ std::optional<std::string> system_root_from_environment()
     return std::nullopt;
 }
 
-Result<> install(InstallRequest const& request, std::span<std::uint8_t const> bytes, Launcher& launcher, InstallEnvironment const& environment)
+Result<> install(InstallRequest const& request, std::span<std::uint8_t const> bytes, InstallEnvironment const& environment)
 {
     TRY(environment.verify(bytes));
     auto kind = TRY(recognise_update_file(bytes, environment.debian_packages));
@@ -95,7 +95,7 @@ Result<> install(InstallRequest const& request, std::span<std::uint8_t const> by
 
     environment.run_pre_exit_cleanup();
     auto command = build_installer_command(installer.kind, installer.path, request, environment.system_root);
-    TRY(launcher.launch(command));
+    TRY(environment.start_installer(command));
 
     // The installer reads its files from the folder after this process is gone.
     folder.keep();
