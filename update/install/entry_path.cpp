@@ -31,12 +31,6 @@ bool is_absolute(std::string_view path)
     return (!path.empty() && is_separator(path.front())) || has_drive;
 }
 
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return utf8::ascii_upper(x) == utf8::ascii_upper(y); });
-}
-
 // Windows takes a device name also when an extension follows it, and ignores the spaces between
 // the two ("nul .txt" is the device too).
 bool is_device_name(std::string_view component)
@@ -44,12 +38,12 @@ bool is_device_name(std::string_view component)
     auto base = component.substr(0, component.find('.'));
     base = base.substr(0, base.find_last_not_of(' ') + 1);
     for (std::string_view device : { "CON", "PRN", "AUX", "NUL" }) {
-        if (equals_ignoring_ascii_case(base, device))
+        if (utf8::ascii_equal_ignoring_case(base, device))
             return true;
     }
     if (base.size() != 4 || base[3] < '1' || base[3] > '9')
         return false;
-    return equals_ignoring_ascii_case(base.substr(0, 3), "COM") || equals_ignoring_ascii_case(base.substr(0, 3), "LPT");
+    return utf8::ascii_equal_ignoring_case(base.substr(0, 3), "COM") || utf8::ascii_equal_ignoring_case(base.substr(0, 3), "LPT");
 }
 
 bool has_reserved_character(std::string_view component)
