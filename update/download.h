@@ -3,7 +3,7 @@
 #include "lib/minisign/file_hash.h"
 #include "lib/result/result.h"
 #include "platform/http_client.h"
-#include "update/install/maximum_update_size.h"
+#include "update/install/install_request.h"
 #include "update/update_record.h"
 
 #include <condition_variable>

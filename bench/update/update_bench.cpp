@@ -5,7 +5,6 @@
 
 #include "platform/http_client.h"
 #include "update/download.h"
-#include "update/download.h"
 
 #include <chrono>
 #include <sodium.h>

@@ -1,8 +1,7 @@
 #include "update/install/install.h"
 
-#include "update/install/installer_command.h"
-#include "update/install/installer_search.h"
-#include "update/install/path_text.h"
+#include "update/install/installer.h"
+#include "update/install/install_request.h"
 #include "update/install/zip_archive.h"
 
 #include <cstdlib>

@@ -2,9 +2,8 @@
 
 #include "lib/result/result.h"
 #include "update/install/install_request.h"
-#include "update/install/installer_command.h"
+#include "update/install/installer.h"
 #include "update/install/temporary_folder.h"
-#include "update/install/update_file_kind.h"
 #include "update/install/zip_archive.h"
 
 #include <cstdint>

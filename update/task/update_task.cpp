@@ -5,7 +5,7 @@
 #include "update/check.h"
 #include "update/download.h"
 #include "update/install/install.h"
-#include "update/install/path_text.h"
+#include "update/install/install_request.h"
 #include "update/install/store_install.h"
 
 #include <mutex>

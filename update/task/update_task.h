@@ -3,7 +3,7 @@
 #include "config/configuration.h"
 #include "platform/app.h"
 #include "platform/facility.h"
-#include "update/install/installer_command.h"
+#include "update/install/installer.h"
 #include "update/program_facts.h"
 #include "update/update_record.h"
 #include "update/updater_settings.h"
