@@ -34,7 +34,6 @@ Result<Configuration> build_configuration()
         .app_scheme = build::app_scheme,
         .content_security_policy = content_security_policy(origin),
         .capabilities = { build::capabilities.begin(), build::capabilities.end() },
-        .update_pubkey = update_pubkey,
         .update_key = update_key,
         .packaged_installer_kind = build::package_kind,
         .trusted_certificate_file = build::trust_cert,

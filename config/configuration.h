@@ -34,9 +34,8 @@ struct Configuration {
     // Sent with every HTML document of the app scheme, extended with the assets' hashes.
     std::string content_security_policy;
     std::vector<std::string> capabilities;
-    // Base64 of a minisign public key file; empty in builds without updates.
-    std::string update_pubkey;
-    // The same key decoded; none in builds without updates.
+    // The minisign public key that signs updates, decoded from the build setting (Base64 of a
+    // public key file); none in builds without updates.
     std::optional<minisign::PublicKey> update_key;
     std::string packaged_installer_kind;
     // A certificate that the web view and the updater trust for the service host (test builds).

@@ -95,7 +95,7 @@ Result<UpdaterSettings> UpdaterSettings::from_json(Json const& object)
         return failure("the updater settings have no `pubkey`");
     if (!pubkey->is_string())
         return failure("the updater setting `pubkey` must be a text");
-    settings.pubkey = pubkey->get<std::string>();
+    settings.pubkey = TRY(minisign::PublicKey::decode(pubkey->get<std::string>()));
 
     TRY(read_flag(object, "dangerousInsecureTransportProtocol", "dangerous-insecure-transport-protocol",
         settings.dangerous_insecure_transport_protocol));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lib/minisign/public_key.h"
 #include "lib/result/result.h"
 #include "update/install/install_request.h"
 
@@ -19,7 +20,7 @@ struct WindowsSettings {
 // The update facility's settings. Every member but the public key has a default; the "dangerous"
 // ones exist for test servers and are off in the program.
 struct UpdaterSettings {
-    std::string pubkey;
+    minisign::PublicKey pubkey;
     std::vector<std::string> endpoints;
     WindowsSettings windows;
     bool dangerous_insecure_transport_protocol { false };
@@ -29,7 +30,7 @@ struct UpdaterSettings {
     bool require_signed_version { false };
 
     // Reads the facility's configuration object. Keys not known here are ignored; a missing
-    // `pubkey`, a value of the wrong type or an endpoint that breaks the https rule is rejected.
+    // `pubkey` or one that is not a public key file's Base64, a value of the wrong type or an endpoint that breaks the https rule is rejected.
     static Result<UpdaterSettings> from_json(nlohmann::json const& object);
     static Result<UpdaterSettings> from_json_text(std::string_view text);
 };

@@ -34,6 +34,8 @@ static std::string update_endpoint(config::Configuration const& configuration)
 static void run_update_task(platform::App const& app)
 {
     auto const& configuration = app.program_context<config::AppContext>().configuration;
+    if (!configuration.update_key)
+        return;
     auto facts = program_facts(app, configuration);
     auto updater = Updater::create(updater_settings(configuration), facts, std::vector { update_endpoint(configuration) });
     if (!updater)
@@ -98,7 +100,7 @@ platform::Facility updater_facility()
 
 UpdaterSettings updater_settings(config::Configuration const& configuration)
 {
-    return UpdaterSettings { .pubkey = configuration.update_pubkey };
+    return UpdaterSettings { .pubkey = configuration.update_key.value() };
 }
 
 ProgramFacts program_facts(platform::App const& app, config::Configuration const& configuration)

@@ -38,6 +38,7 @@ inline constexpr char const updater_facility_name[] = "updater";
 // configuration, so that a key that cannot be read fails the start instead of the first update.
 platform::Facility updater_facility();
 
+// The updater settings of a build with an update key.
 UpdaterSettings updater_settings(config::Configuration const&);
 // What the updater knows of the running program: its version and package, and the system and
 // processor it was built for (from the backend and the build).

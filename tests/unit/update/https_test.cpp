@@ -99,7 +99,7 @@ protected:
     static UpdaterSettings settings()
     {
         UpdaterSettings settings;
-        settings.pubkey = s_key->public_key_base64();
+        settings.pubkey = minisign::PublicKey::decode(s_key->public_key_base64()).value();
         return settings;
     }
 
