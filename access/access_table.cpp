@@ -2,8 +2,8 @@
 
 namespace velka::access {
 
-AccessTable::AccessTable(CommandEntries granted, CommandEntries denied, std::vector<FacilityPermissions> catalogue)
-    : m_data(std::make_shared<Data const>(Data { std::move(granted), std::move(denied), std::move(catalogue) }))
+AccessTable::AccessTable(CommandEntries granted, CommandEntries denied)
+    : m_data(std::make_shared<Data const>(Data { std::move(granted), std::move(denied) }))
 {
 }
 
@@ -54,7 +54,7 @@ Result<AccessTable> build_access_table(ResolvedRules const& rules, std::string_v
 {
     auto granted = TRY(compile_commands(rules.granted, service_origin));
     auto denied = TRY(compile_commands(rules.denied, service_origin));
-    return AccessTable(std::move(granted), std::move(denied), rules.catalogue);
+    return AccessTable(std::move(granted), std::move(denied));
 }
 
 Result<AccessTable> load_access_table(std::string const& service_origin)

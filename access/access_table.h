@@ -44,17 +44,15 @@ using CommandEntries = std::map<std::string, EntryList, std::less<>>;
 // copy (copies share the same table).
 class AccessTable {
 public:
-    AccessTable(CommandEntries granted, CommandEntries denied, std::vector<FacilityPermissions> catalogue);
+    AccessTable(CommandEntries granted, CommandEntries denied);
 
     CommandEntries const& granted() const { return m_data->granted; }
     CommandEntries const& denied() const { return m_data->denied; }
-    std::vector<FacilityPermissions> const& catalogue() const { return m_data->catalogue; }
 
 private:
     struct Data {
         CommandEntries granted;
         CommandEntries denied;
-        std::vector<FacilityPermissions> catalogue;
     };
     std::shared_ptr<Data const> m_data;
 };

@@ -1,7 +1,7 @@
 #include "assets/content_type.h"
+#include "lib/utf8/ascii_case.h"
 
 #include <array>
-#include <cctype>
 
 namespace velka::assets {
 
@@ -82,7 +82,7 @@ bool starts_with_ignoring_case(std::span<std::uint8_t const> body, std::string_v
     if (body.size() < prefix.size())
         return false;
     for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (std::toupper(body[i]) != static_cast<unsigned char>(prefix[i]))
+        if (utf8::ascii_upper(static_cast<char>(body[i])) != prefix[i])
             return false;
     }
     return true;

@@ -6,7 +6,7 @@ add_compile_options(-Wall -Wextra -Werror -Wno-missing-field-initializers)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   add_compile_options(-Wno-restrict)
 endif()
-include_directories(${CMAKE_SOURCE_DIR})
+include(${CMAKE_CURRENT_LIST_DIR}/VelkaLayers.cmake)
 
 if(NOT WIN32)
   # The Linux program is a shared library that the launcher loads (main/): everything in it is
@@ -38,15 +38,6 @@ if(VELKA_SANITIZE)
   add_library(velka_sanitizer_options OBJECT ${CMAKE_SOURCE_DIR}/cmake/sanitizer_options.cpp)
   link_libraries(velka_sanitizer_options)
 endif()
-
-# velka_library(NAME SOURCES ... [DEPS ...]) declares one static library of a layer.
-function(velka_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  add_library(${name} STATIC ${ARG_SOURCES})
-  if(ARG_DEPS)
-    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-  endif()
-endfunction()
 
 # The fuzz build instruments every library that a fuzz target reaches.
 if(VELKA_FUZZ)

@@ -1,14 +1,13 @@
 #pragma once
 
-#include "access/access_table.h"
 #include "config/configuration.h"
 
 namespace velka::config {
 
-// The program's own part of the application context, next to what the platform needs.
+// The program's own part of the application context, next to what the platform needs. The
+// access rules are not in it: the platform's access decision holds them.
 struct AppContext {
     Configuration configuration;
-    access::AccessTable access_table;
 };
 
 }

@@ -16,12 +16,17 @@ std::string content_security_policy(std::string_view service_origin)
         + std::string(service_origin);
 }
 
-Configuration build_configuration()
+Result<Configuration> build_configuration()
 {
     std::string const origin = build::service_origin;
+    auto version = TRY(semver::Version::parse(build::version));
+    std::string const update_pubkey = build::update_pubkey;
+    std::optional<minisign::PublicKey> update_key;
+    if (!update_pubkey.empty())
+        update_key = TRY(minisign::PublicKey::decode(update_pubkey));
     return Configuration {
         .product_name = build::product_name,
-        .version = build::version,
+        .version = std::move(version),
         .app_id = build::app_id,
         .maker = build::maker,
         .copyright = build::copyright,
@@ -29,7 +34,7 @@ Configuration build_configuration()
         .app_scheme = build::app_scheme,
         .content_security_policy = content_security_policy(origin),
         .capabilities = { build::capabilities.begin(), build::capabilities.end() },
-        .update_pubkey = build::update_pubkey,
+        .update_key = update_key,
         .packaged_installer_kind = build::package_kind,
         .trusted_certificate_file = build::trust_cert,
     };
@@ -39,7 +44,7 @@ platform::PackageInfo package_info(Configuration const& configuration)
 {
     return platform::PackageInfo {
         .name = configuration.product_name,
-        .version = configuration.version,
+        .version = configuration.version.to_string(),
         .authors = configuration.maker,
         .description = "VELKA para Mac y Windows",
         .package_name = "velka-desktop",

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "lib/minisign/public_key.h"
+#include "lib/result/result.h"
+#include "lib/semver/semver.h"
 #include "platform/context.h"
 #include "platform/window_attributes.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +25,7 @@ struct ServiceSettings {
 // All of the program's configuration; fixed at build time, read-only at run time.
 struct Configuration {
     std::string product_name;
-    std::string version;
+    semver::Version version;
     std::string app_id;
     std::string maker;
     std::string copyright;
@@ -30,8 +34,9 @@ struct Configuration {
     // Sent with every HTML document of the app scheme, extended with the assets' hashes.
     std::string content_security_policy;
     std::vector<std::string> capabilities;
-    // Base64 of a minisign public key file; empty in builds without updates.
-    std::string update_pubkey;
+    // The minisign public key that signs updates, decoded from the build setting (Base64 of a
+    // public key file); none in builds without updates.
+    std::optional<minisign::PublicKey> update_key;
     std::string packaged_installer_kind;
     // A certificate that the web view and the updater trust for the service host (test builds).
     std::string trusted_certificate_file;
@@ -41,7 +46,9 @@ struct Configuration {
 // images, inline styles, and connections to the service alone.
 std::string content_security_policy(std::string_view service_origin);
 
-Configuration build_configuration();
+// The build settings, with the version and the update key read once here: a build whose
+// version or key cannot be read does not start.
+Result<Configuration> build_configuration();
 
 platform::PackageInfo package_info(Configuration const&);
 

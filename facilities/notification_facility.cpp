@@ -3,6 +3,7 @@
 #include "facilities/notification_identity.h"
 #include "facilities/notification_record.h"
 #include "facilities/program_scripts.h"
+#include "lib/bounded_json/bounded_json.h"
 #include "platform/app.h"
 #include "platform/desktop_notifications.h"
 #include "platform/bridge_channel.h"
@@ -95,7 +96,7 @@ static std::vector<platform::NotificationAction> actions_for(NotificationState& 
 // The record is JSON text already: the payload is written around it.
 static void deliver_action(App const& app, NotificationState& state, std::string const& action_id, std::string const& record)
 {
-    std::string message = R"({"actionId":)" + Json(action_id == "default" ? std::string("tap") : action_id).dump()
+    std::string message = R"({"actionId":)" + bounded_json::text(Json(action_id == "default" ? std::string("tap") : action_id))
         + R"(,"inputValue":null,"notification":)" + record + "}";
     std::vector<BridgeChannel> listeners;
     {

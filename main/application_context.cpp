@@ -4,16 +4,13 @@
 #include "assets/app_scheme.h"
 #include "assets/asset_table.h"
 #include "config/default_icon.h"
-#include "lib/semver/semver.h"
 
 #include <memory>
 
 namespace velka::program {
 
-Result<platform::Context> build_application_context(platform::Backend const& backend)
+Result<platform::Context> build_application_context(platform::Backend const& backend, config::Configuration configuration)
 {
-    config::Configuration configuration = config::build_configuration();
-    TRY(semver::Version::parse(configuration.version));
     auto access_table = TRY(access::load_access_table(configuration.service.origin));
     auto assets = std::make_shared<assets::AssetTable const>(assets::builtin_asset_table());
     assets::AppSchemeSettings scheme_settings {
@@ -38,7 +35,7 @@ Result<platform::Context> build_application_context(platform::Backend const& bac
     context.notification_origins = { configuration.service.origin };
     context.download_origins = { configuration.service.origin };
     context.access = access::access_decision(access_table);
-    context.program = config::AppContext { std::move(configuration), std::move(access_table) };
+    context.program = config::AppContext { std::move(configuration) };
     return context;
 }
 

@@ -9,10 +9,10 @@
 #include "platform/big_stack_thread.h"
 #include "platform/builder.h"
 #include "platform/default_backend.h"
+#include "platform/start_failure.h"
 #include "shell/activation.h"
 #include "main/setup.h"
 #include "update/task/update_task.h"
-#include "update/task/updater_facility.h"
 #include "instance/single_instance.h"
 #include "window_state/window_state_facility.h"
 
@@ -24,14 +24,12 @@
 namespace velka::program {
 
 static constexpr std::size_t context_thread_stack_bytes = 8 * 1024 * 1024;
-// Every start-up failure ends the program with this status.
-static constexpr int start_failure_status = 101;
 
 static int fail_start(std::string const& line)
 {
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
-    return start_failure_status;
+    return platform::start_failure_status;
 }
 
 // Test builds only: VELKA_TEST_FAIL_SETUP makes the set-up step fail with its text, so that the
@@ -64,15 +62,15 @@ static void activate_for_later_launch(platform::App& app, std::vector<std::strin
 
 // The program's facilities, in the order that decides their initialization, their run events and
 // their page scripts.
-static void register_facilities(platform::Builder& builder)
+static void register_facilities(platform::Builder& builder, config::Configuration const& configuration)
 {
     builder.add_facility(instance::single_instance_facility(activate_for_later_launch));
     builder.add_facility(window_state::window_state_facility(window_state::WindowStateSettings {}));
     builder.add_facility(facilities::opener_facility());
     builder.add_facility(facilities::notification_facility(facilities::NotificationScriptFlag::PermissionGrantedAtOnce));
     builder.add_facility(facilities::process_facility());
-    if (!std::string_view(build::update_pubkey).empty())
-        builder.add_facility(update::updater_facility(build::update_pubkey));
+    if (configuration.update_key)
+        builder.add_facility(update::updater_facility());
     builder.add_facility(facilities::badge_facility());
 #ifdef VELKA_TEST_HOOKS
     // Test builds only: VELKA_TEST_PAGE_SCRIPT is injected into every page like a facility's
@@ -82,38 +80,47 @@ static void register_facilities(platform::Builder& builder)
 #endif
 }
 
+static std::string context_failure_line(Error const& error)
+{
+    return "the generated application context failed during creation: " + error.message;
+}
+
 // The context is built on a thread of its own with a large stack, and waited for. The error is
 // the start-up line to write.
-static Result<platform::Context> build_context(platform::Backend const& backend)
+static Result<platform::Context> build_context(platform::Backend const& backend, config::Configuration configuration)
 {
     std::optional<Result<platform::Context>> context;
     auto started = platform::run_on_thread_with_stack(context_thread_stack_bytes,
-        [&] { context = build_application_context(backend); });
+        [&] { context = build_application_context(backend, std::move(configuration)); });
     if (!started)
         return failure("unable to create thread with 8MiB stack: " + started.error().message);
     if (!*context)
-        return failure("the generated application context failed during creation: " + context->error().message);
+        return failure(context_failure_line(context->error()));
     return std::move(**context);
 }
 
 int run()
 {
+    // The configuration is read once, here, and each facility gets its part when registered.
+    auto configuration = config::build_configuration();
+    if (!configuration)
+        return fail_start(context_failure_line(configuration.error()));
     platform::Builder builder(make_invocation_key());
-    register_facilities(builder);
+    register_facilities(builder, *configuration);
     builder.set_setup(set_up);
 
     // The platform's backend comes first: the context's icon is read through it, and without a
     // display there is nothing to build.
     auto backend = platform::create_default_backend(build::app_id, build::product_name);
     if (!backend)
-        return fail_start("VELKA no pudo arrancar: " + backend.error().message);
-    auto context = build_context(**backend);
+        return fail_start(platform::start_failure_prefix + backend.error().message);
+    auto context = build_context(**backend, std::move(*configuration));
     if (!context)
         return fail_start(context.error().message);
 
     auto app = std::move(builder).build(std::move(*context), std::move(*backend));
     if (!app)
-        return fail_start("VELKA no pudo arrancar: " + app.error().message);
+        return fail_start(platform::start_failure_prefix + app.error().message);
 
     // The one way out: a later instance that handed over, a failed set-up and the normal end of
     // the run all return here with their status.

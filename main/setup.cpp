@@ -23,7 +23,7 @@ Result<> run_setup(platform::App& app)
     TRY(app.create_window(config::main_window_attributes(configuration, app.context().default_icon)));
 
     // Updates are the last step, and the set-up step does not wait for them.
-    if (!update::is_store_install())
+    if (update::updates_itself(configuration))
         update::start_update_task(app);
     return {};
 }

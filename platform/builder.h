@@ -22,8 +22,6 @@ public:
 
     Builder& add_facility(Facility);
     Builder& set_setup(SetupStep);
-    // Scripts injected after the facilities' own (the platform's bridge scripts come first).
-    std::vector<Facility> const& facilities() const { return m_facilities; }
 
     // Registers the platform's own facilities, then initializes every facility in order. A
     // facility's initialization may end the process (a later instance hands over and exits).

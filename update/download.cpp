@@ -1,15 +1,15 @@
 #include "update/download.h"
-
 #include "lib/byte_buffer/prefaulting_appender.h"
-#include "update/background_hasher.h"
-#include "update/content_length.h"
-#include "update/status_reason.h"
-#include "update/updater.h"
-#include "update/verify_update.h"
+#include "lib/minisign/public_key.h"
+#include "lib/minisign/signature.h"
+#include "lib/minisign/signed_version.h"
+#include "lib/minisign/verify.h"
+#include "update/check.h"
 
 #include <algorithm>
 #include <new>
 #include <string>
+#include <system_error>
 
 namespace velka::update {
 
@@ -157,6 +157,168 @@ Result<std::vector<std::uint8_t>> download_update(UpdateRecord const& record, pl
     auto hash = response.finish_hash();
     TRY(verify_update(record, response.buffer(), &hash));
     return std::move(response.buffer());
+}
+
+std::optional<std::uint64_t> parse_content_length(std::string_view value)
+{
+    if (value.starts_with('+'))
+        value.remove_prefix(1);
+    if (value.empty())
+        return std::nullopt;
+    std::uint64_t length = 0;
+    for (char c : value) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        auto digit = static_cast<std::uint64_t>(c - '0');
+        if (length > (UINT64_MAX - digit) / 10)
+            return std::nullopt;
+        length = length * 10 + digit;
+    }
+    return length;
+}
+
+std::string_view status_reason(unsigned status)
+{
+    switch (status) {
+    case 100: return "Continue";
+    case 101: return "Switching Protocols";
+    case 102: return "Processing";
+    case 200: return "OK";
+    case 201: return "Created";
+    case 202: return "Accepted";
+    case 203: return "Non Authoritative Information";
+    case 204: return "No Content";
+    case 205: return "Reset Content";
+    case 206: return "Partial Content";
+    case 207: return "Multi-Status";
+    case 208: return "Already Reported";
+    case 226: return "IM Used";
+    case 300: return "Multiple Choices";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 304: return "Not Modified";
+    case 305: return "Use Proxy";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 402: return "Payment Required";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 406: return "Not Acceptable";
+    case 407: return "Proxy Authentication Required";
+    case 408: return "Request Timeout";
+    case 409: return "Conflict";
+    case 410: return "Gone";
+    case 411: return "Length Required";
+    case 412: return "Precondition Failed";
+    case 413: return "Payload Too Large";
+    case 414: return "URI Too Long";
+    case 415: return "Unsupported Media Type";
+    case 416: return "Range Not Satisfiable";
+    case 417: return "Expectation Failed";
+    case 418: return "I'm a teapot";
+    case 421: return "Misdirected Request";
+    case 422: return "Unprocessable Entity";
+    case 423: return "Locked";
+    case 424: return "Failed Dependency";
+    case 426: return "Upgrade Required";
+    case 428: return "Precondition Required";
+    case 429: return "Too Many Requests";
+    case 431: return "Request Header Fields Too Large";
+    case 451: return "Unavailable For Legal Reasons";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
+    case 505: return "HTTP Version Not Supported";
+    case 506: return "Variant Also Negotiates";
+    case 507: return "Insufficient Storage";
+    case 508: return "Loop Detected";
+    case 510: return "Not Extended";
+    case 511: return "Network Authentication Required";
+    default: return {};
+    }
+}
+
+BackgroundHasher::BackgroundHasher()
+{
+    try {
+        m_thread = std::thread([this] { run(); });
+    } catch (std::system_error const&) {
+        // Without a thread the ranges are hashed as they are given.
+    }
+}
+
+BackgroundHasher::~BackgroundHasher() { stop(); }
+
+void BackgroundHasher::hash(std::span<std::uint8_t const> bytes)
+{
+    if (!m_thread.joinable()) {
+        m_hasher.update(bytes);
+        return;
+    }
+    {
+        std::lock_guard lock(m_queue_lock);
+        m_queue.push_back(bytes);
+    }
+    m_queue_changed.notify_all();
+}
+
+void BackgroundHasher::drain()
+{
+    std::unique_lock lock(m_queue_lock);
+    m_queue_changed.wait(lock, [this] { return m_queue.empty() && !m_hashing; });
+}
+
+minisign::FileHash BackgroundHasher::finish()
+{
+    drain();
+    stop();
+    return m_hasher.finish();
+}
+
+void BackgroundHasher::run()
+{
+    std::unique_lock lock(m_queue_lock);
+    while (true) {
+        m_queue_changed.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+        if (m_queue.empty())
+            return;
+        auto bytes = m_queue.front();
+        m_queue.pop_front();
+        m_hashing = true;
+        lock.unlock();
+        m_hasher.update(bytes);
+        lock.lock();
+        m_hashing = false;
+        m_queue_changed.notify_all();
+    }
+}
+
+void BackgroundHasher::stop()
+{
+    if (!m_thread.joinable())
+        return;
+    {
+        std::lock_guard lock(m_queue_lock);
+        m_stopping = true;
+        m_queue.clear();
+    }
+    m_queue_changed.notify_all();
+    m_thread.join();
+}
+
+Result<> verify_update(UpdateRecord const& record, std::span<std::uint8_t const> bytes, minisign::FileHash const* known_hash)
+{
+    auto signature = TRY(minisign::Signature::decode(record.signature));
+    TRY(minisign::verify(record.settings.pubkey, signature, bytes, known_hash));
+    return minisign::check_signed_version(signature.trusted_comment, record.version,
+        record.settings.require_signed_version ? minisign::SignedVersionRequirement::Required
+                                               : minisign::SignedVersionRequirement::Optional);
 }
 
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "lib/semver/semver.h"
-#include "update/install/installer_kind.h"
+#include "update/install/installer.h"
 
 #include <filesystem>
 #include <optional>

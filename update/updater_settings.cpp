@@ -1,10 +1,8 @@
 #include "update/updater_settings.h"
-
-#include "update/url.h"
-
-#include <nlohmann/json.hpp>
+#include "lib/urlpattern/url.h"
 
 #include <initializer_list>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 namespace velka::update {
@@ -97,7 +95,7 @@ Result<UpdaterSettings> UpdaterSettings::from_json(Json const& object)
         return failure("the updater settings have no `pubkey`");
     if (!pubkey->is_string())
         return failure("the updater setting `pubkey` must be a text");
-    settings.pubkey = pubkey->get<std::string>();
+    settings.pubkey = TRY(minisign::PublicKey::decode(pubkey->get<std::string>()));
 
     TRY(read_flag(object, "dangerousInsecureTransportProtocol", "dangerous-insecure-transport-protocol",
         settings.dangerous_insecure_transport_protocol));
@@ -132,6 +130,15 @@ Result<std::string> check_endpoint(std::string_view endpoint, UpdaterSettings co
         return failure("The update endpoint " + url.text + " does not use https");
     // Kept as written: its template placeholders are filled in, and the address parsed again, per check.
     return std::string(endpoint);
+}
+
+Result<Url> parse_url(std::string_view text)
+{
+    // The standard would escape a NUL; one in an address from outside is taken for a forgery.
+    auto parsed = urlpattern::parse_url(text);
+    if (!parsed || text.find('\0') != std::string_view::npos)
+        return failure("invalid URL: " + std::string(text));
+    return Url { .text = urlpattern::serialize_url(*parsed), .scheme = parsed->scheme, .host = parsed->host.value_or("") };
 }
 
 }

@@ -1,20 +1,12 @@
 #include "assets/generator/html_parse.h"
+#include "lib/utf8/ascii_case.h"
 
-#include <cctype>
 #include <gumbo.h>
 #include <memory>
 
 namespace velka::assets::generator {
 
 namespace {
-
-std::string lower_case(std::string_view text)
-{
-    std::string lowered(text);
-    for (auto& c : lowered)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lowered;
-}
 
 std::string element_name(GumboElement const& element)
 {
@@ -25,7 +17,7 @@ std::string element_name(GumboElement const& element)
     // come from the tag as written.
     GumboStringPiece written = element.original_tag;
     gumbo_tag_from_original_text(&written);
-    std::string name = written.data ? lower_case({ written.data, written.length }) : gumbo_normalized_tagname(element.tag);
+    std::string name = written.data ? utf8::ascii_lowercase({ written.data, written.length }) : gumbo_normalized_tagname(element.tag);
     if (element.tag_namespace == GUMBO_NAMESPACE_SVG) {
         GumboStringPiece piece { name.data(), name.size() };
         if (char const* adjusted = gumbo_normalize_svg_tagname(&piece))

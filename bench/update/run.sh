@@ -30,7 +30,7 @@ size_mib=256
 bench="$build/update_bench"
 mkdir -p "$build"
 g++ -std=c++23 -O2 -DNDEBUG -I"$repo" "$repo/bench/update/update_bench.cpp" \
-  "$repo"/lib/semver/*.cpp "$repo"/lib/rfc3339/*.cpp "$repo"/lib/minisign/*.cpp "$repo"/lib/byte_buffer/*.cpp "$repo"/lib/bounded_json/*.cpp "$repo"/lib/urlpattern/*.cpp "$repo"/lib/utf8/*.cpp "$repo"/update/*.cpp "$repo"/update/install/installer_kind.cpp \
+  "$repo"/lib/semver/*.cpp "$repo"/lib/rfc3339/*.cpp "$repo"/lib/minisign/*.cpp "$repo"/lib/byte_buffer/*.cpp "$repo"/lib/bounded_json/*.cpp "$repo"/lib/urlpattern/*.cpp "$repo"/lib/utf8/*.cpp "$repo"/update/*.cpp "$repo"/update/install/installer.cpp \
   "$repo"/platform/core/http_client.cpp "$repo"/platform/linux/soup_http_client.cpp \
   -o "$bench" $(pkg-config --cflags --libs libsodium libsoup-3.0)
 

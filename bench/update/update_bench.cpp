@@ -5,7 +5,6 @@
 
 #include "platform/http_client.h"
 #include "update/download.h"
-#include "update/verify_update.h"
 
 #include <chrono>
 #include <sodium.h>
@@ -52,7 +51,7 @@ velka::update::UpdateRecord record_for(char const* signature, char const* pubkey
     velka::update::UpdateRecord record;
     record.version = "1.0.0";
     record.signature = base64_of(read_text(signature));
-    record.settings.pubkey = base64_of(read_text(pubkey));
+    record.settings.pubkey = velka::minisign::PublicKey::parse_file(read_text(pubkey)).value();
     record.request.user_agent = "velka-desktop/0.2.1";
     return record;
 }

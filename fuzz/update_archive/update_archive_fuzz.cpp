@@ -1,8 +1,7 @@
 // Arbitrary bytes as an update file: recognising its kind and reading it as a ZIP archive, with
 // every entry checked and its data read to the end, must never crash.
-#include "update/install/entry_path.h"
-#include "update/install/update_file_kind.h"
 #include "update/install/zip_archive.h"
+#include "update/install/installer.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,4 @@
-#include "update/manifest.h"
-#include "update/platform_keys.h"
+#include "update/check.h"
 
 #include <cstddef>
 #include <cstdint>

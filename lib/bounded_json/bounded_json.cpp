@@ -112,4 +112,9 @@ Result<> sax_parse(std::string_view text, nlohmann::json_sax<nlohmann::json>& ha
     return {};
 }
 
+std::string text(nlohmann::json const& value)
+{
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 }

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace velka::bounded_json {
@@ -22,5 +23,9 @@ bool nests_deeper_than(std::string_view text, std::size_t max_depth);
 // it comes (duplicate members, exact integer ranges) rather than through a parsed document. The
 // text fails when the handler refuses an event, when it is malformed, or when it nests too deep.
 Result<> sax_parse(std::string_view text, nlohmann::json_sax<nlohmann::json>& handler, std::size_t max_depth);
+
+// Writes a value as compact JSON text without throwing: texts from outside may hold bytes that
+// are not UTF-8, which come out as U+FFFD.
+std::string text(nlohmann::json const& value);
 
 }

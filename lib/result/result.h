@@ -3,6 +3,7 @@
 #include <cassert>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -14,30 +15,43 @@ struct Error {
     std::string message;
 };
 
-// What a function returns to fail; converts into any Result.
-struct Failure {
-    Error error;
+// What a function returns to fail; converts into any Result with that error type.
+template<typename E>
+struct FailureOf {
+    E error;
 };
+template<typename E>
+FailureOf(E) -> FailureOf<E>;
+
+using Failure = FailureOf<Error>;
 
 inline Failure failure(std::string message) { return Failure { Error { std::move(message) } }; }
 inline Failure failure(Error error) { return Failure { std::move(error) }; }
+// A failure of an error type of its own, such as a parser's fault code.
+template<typename E>
+    requires(!std::is_convertible_v<E, std::string> && !std::is_same_v<E, Error>)
+FailureOf<E> failure(E error)
+{
+    return FailureOf<E> { std::move(error) };
+}
 
-// A value or an Error, in the manner of std::expected. The project keeps its own type because
-// the clang used for the fuzz targets cannot use the standard one with this standard library.
-template<typename T = void>
+// A value or an error (an Error unless the operation has a vocabulary of its own), in the manner
+// of std::expected. The project keeps its own type because the clang used for the fuzz targets
+// cannot use the standard one with this standard library.
+template<typename T = void, typename E = Error>
 class [[nodiscard]] Result {
 public:
     Result(T value)
         : m_storage(std::in_place_index<0>, std::move(value))
     {
     }
-    Result(Failure failure)
+    Result(FailureOf<E> failure)
         : m_storage(std::in_place_index<1>, std::move(failure.error))
     {
     }
     template<typename U>
         requires(std::is_constructible_v<T, U &&> && !std::is_same_v<std::remove_cvref_t<U>, T>
-            && !std::is_same_v<std::remove_cvref_t<U>, Failure> && !std::is_same_v<std::remove_cvref_t<U>, Result>)
+            && !std::is_same_v<std::remove_cvref_t<U>, FailureOf<E>> && !std::is_same_v<std::remove_cvref_t<U>, Result>)
     Result(U&& value)
         : m_storage(std::in_place_index<0>, T(std::forward<U>(value)))
     {
@@ -57,19 +71,19 @@ public:
     T* operator->() { return &value(); }
     T const* operator->() const { return &value(); }
 
-    Error& error() & { assert(!has_value()); return std::get<1>(m_storage); }
-    Error const& error() const& { assert(!has_value()); return std::get<1>(m_storage); }
-    Error&& error() && { assert(!has_value()); return std::get<1>(std::move(m_storage)); }
+    E& error() & { assert(!has_value()); return std::get<1>(m_storage); }
+    E const& error() const& { assert(!has_value()); return std::get<1>(m_storage); }
+    E&& error() && { assert(!has_value()); return std::get<1>(std::move(m_storage)); }
 
 private:
-    std::variant<T, Error> m_storage;
+    std::variant<T, E> m_storage;
 };
 
-template<>
-class [[nodiscard]] Result<void> {
+template<typename E>
+class [[nodiscard]] Result<void, E> {
 public:
     Result() = default;
-    Result(Failure failure)
+    Result(FailureOf<E> failure)
         : m_error(std::move(failure.error))
     {
     }
@@ -78,12 +92,12 @@ public:
     explicit operator bool() const { return has_value(); }
     void value() const { assert(has_value()); }
 
-    Error& error() & { assert(!has_value()); return *m_error; }
-    Error const& error() const& { assert(!has_value()); return *m_error; }
-    Error&& error() && { assert(!has_value()); return std::move(*m_error); }
+    E& error() & { assert(!has_value()); return *m_error; }
+    E const& error() const& { assert(!has_value()); return *m_error; }
+    E&& error() && { assert(!has_value()); return std::move(*m_error); }
 
 private:
-    std::optional<Error> m_error;
+    std::optional<E> m_error;
 };
 
 }
@@ -94,6 +108,6 @@ private:
     ({                                                                         \
         auto _velka_try_result = (expression);                                 \
         if (!_velka_try_result)                                                \
-            return ::velka::Failure { std::move(_velka_try_result).error() };  \
+            return ::velka::FailureOf { std::move(_velka_try_result).error() }; \
         std::move(_velka_try_result).value();                                  \
     })

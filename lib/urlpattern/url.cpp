@@ -538,4 +538,29 @@ Result<> parse_url_with_state_override(std::string_view input, Url& url, UrlStat
     return parser.run();
 }
 
+std::string serialize_url(Url const& url)
+{
+    auto text = url.scheme + ":";
+    if (url.host) {
+        text += "//";
+        if (url.includes_credentials()) {
+            text += url.username;
+            if (!url.password.empty())
+                text += ":" + url.password;
+            text += "@";
+        }
+        text += *url.host;
+        if (url.port)
+            text += ":" + url.serialized_port();
+    } else if (!url.has_opaque_path && url.path.size() > 1 && url.path.front().empty()) {
+        text += "/.";
+    }
+    text += url.serialized_path();
+    if (url.query)
+        text += "?" + *url.query;
+    if (url.fragment)
+        text += "#" + *url.fragment;
+    return text;
+}
+
 }

@@ -62,4 +62,7 @@ Result<Url> parse_url(std::string_view input, Url const* base = nullptr);
 // leave the record unchanged without failing, as the standard's setters do.
 Result<> parse_url_with_state_override(std::string_view input, Url&, UrlState);
 
+// The URL serializer: the text of a record, fragment included.
+std::string serialize_url(Url const&);
+
 }

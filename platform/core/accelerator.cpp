@@ -1,24 +1,11 @@
 #include "platform/accelerator.h"
+#include "lib/utf8/ascii_case.h"
 
 #include <array>
 #include <string>
 #include <utility>
 
 namespace velka::platform {
-
-static char to_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-static char to_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-static bool equals_ignoring_case(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (to_lower(a[i]) != to_lower(b[i]))
-            return false;
-    }
-    return true;
-}
 
 static std::optional<Modifier> modifier_named(std::string_view name)
 {
@@ -36,7 +23,7 @@ static std::optional<Modifier> modifier_named(std::string_view name)
         { "Command", Modifier::Super },
     } };
     for (auto const& [known, modifier] : modifiers) {
-        if (equals_ignoring_case(name, known))
+        if (utf8::ascii_equal_ignoring_case(name, known))
             return modifier;
     }
     return {};
@@ -44,7 +31,7 @@ static std::optional<Modifier> modifier_named(std::string_view name)
 
 static std::optional<std::string> function_key_named(std::string_view name)
 {
-    if (name.size() < 2 || name.size() > 3 || to_upper(name[0]) != 'F')
+    if (name.size() < 2 || name.size() > 3 || utf8::ascii_upper(name[0]) != 'F')
         return {};
     int number = 0;
     for (char c : name.substr(1)) {
@@ -62,7 +49,7 @@ static std::optional<std::string> key_named(std::string_view name)
     if (name.size() == 1) {
         char const c = name[0];
         if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
-            return std::string(1, to_upper(c));
+            return std::string(1, utf8::ascii_upper(c));
         if (c >= '0' && c <= '9')
             return std::string(1, c);
         // Punctuation keys name themselves; "+" cannot, since it joins the parts.
@@ -95,7 +82,7 @@ static std::optional<std::string> key_named(std::string_view name)
         { "Pause", "Pause" },
     } };
     for (auto const& [known, canonical] : named_keys) {
-        if (equals_ignoring_case(name, known))
+        if (utf8::ascii_equal_ignoring_case(name, known))
             return std::string(canonical);
     }
     return {};

@@ -3,6 +3,7 @@
 #include "platform/core/builtin_facilities.h"
 #include "platform/core/page_router.h"
 #include "platform/core/page_scripts.h"
+#include "platform/start_failure.h"
 
 #include <cstdio>
 #include <utility>
@@ -32,7 +33,7 @@ AppState::AppState(Context context_, std::unique_ptr<Backend> backend_, std::str
 void AppState::fail_start(std::string line)
 {
     startup_failure = std::move(line);
-    backend->quit(startup_failure_status);
+    backend->quit(start_failure_status);
 }
 
 void AppState::on_ready()
@@ -285,7 +286,7 @@ int App::run(RunEventHandler handler)
         cleanup_before_exit();
         std::fprintf(stderr, "%s\n", m_state->startup_failure->c_str());
         std::fflush(stderr);
-        return startup_failure_status;
+        return start_failure_status;
     }
     return m_state->end_run(exit_code);
 }

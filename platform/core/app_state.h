@@ -16,9 +16,6 @@
 
 namespace velka::platform {
 
-// The exit status of a start that failed in the window definitions or the set-up step.
-inline constexpr int startup_failure_status = 101;
-
 // The shared state behind every App handle. Everything but the clean-up hooks and the async
 // runtime is touched on the main thread only.
 class AppState final : public BackendDelegate, public std::enable_shared_from_this<AppState> {

@@ -7,12 +7,6 @@ namespace velka::platform {
 
 using Json = nlohmann::json;
 
-// Dumps without throwing: texts of a page may hold bytes that are not UTF-8.
-static std::string dump(Json const& value)
-{
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
 static std::optional<std::uint32_t> reply_slot(Json const& value)
 {
     if (!value.is_number_unsigned())
@@ -166,12 +160,10 @@ Result<PageCall> parse_page_call(std::string_view json)
     auto error = message.find("error");
     if (callback == message.end() || error == message.end())
         return failure("a page call needs two reply slots");
-    auto callback_slot = reply_slot(*callback);
-    auto error_slot = reply_slot(*error);
-    if (!callback_slot || !error_slot)
+    // The transport sends them, and the reply goes by the envelope's reply id: they are checked
+    // and not kept.
+    if (!reply_slot(*callback) || !reply_slot(*error))
         return failure("reply slots are unsigned 32-bit numbers");
-    call.callback = *callback_slot;
-    call.error = *error_slot;
     auto raw = message.find("raw");
     auto payload = message.find("payload");
     if (raw != message.end() && payload != message.end())
@@ -182,7 +174,7 @@ Result<PageCall> parse_page_call(std::string_view json)
         call.arguments.raw = TRY(read_bytes(*raw));
     } else if (payload != message.end()) {
         // The value nests at most page_call_max_depth levels: writing it back recurses no deeper.
-        call.arguments.json = dump(*payload);
+        call.arguments.json = bounded_json::text(*payload);
     }
     if (auto headers = message.find("headers"); headers != message.end())
         call.headers = TRY(read_headers(*headers));

@@ -25,8 +25,6 @@ inline constexpr std::size_t page_call_max_size = 4 * 1024 * 1024;
 // One page call as the transport frames it, once its envelope has been opened.
 struct PageCall {
     std::string command;
-    std::uint32_t callback { 0 };
-    std::uint32_t error { 0 };
     CallArguments arguments;
     CallHeaders headers;
 };

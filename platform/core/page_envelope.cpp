@@ -1,4 +1,5 @@
 #include "platform/core/page_envelope.h"
+#include "lib/bounded_json/bounded_json.h"
 
 #include <nlohmann/json.hpp>
 
@@ -21,30 +22,24 @@ bool begins_with_key(std::string_view text, std::string_view key)
     return difference == 0;
 }
 
-EnvelopeResult open_page_envelope(std::string_view body, std::string_view key)
+Result<PageEnvelope, EnvelopeFault> open_page_envelope(std::string_view body, std::string_view key)
 {
     if (key.empty() || !begins_with_key(body, key))
-        return { {}, EnvelopeFault::WrongKey };
+        return failure(EnvelopeFault::WrongKey);
     std::string_view rest = body.substr(key.size());
 
     PageEnvelope envelope;
     auto [digits_end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), envelope.reply_id);
     if (error != std::errc {} || digits_end == rest.data() + rest.size() || *digits_end != ' ')
-        return { {}, EnvelopeFault::Malformed };
+        return failure(EnvelopeFault::Malformed);
     rest.remove_prefix(static_cast<std::size_t>(digits_end - rest.data()) + 1);
 
     auto line_end = rest.substr(0, max_origin_length + 1).find('\n');
     if (line_end == std::string_view::npos || line_end == 0)
-        return { {}, EnvelopeFault::Malformed };
+        return failure(EnvelopeFault::Malformed);
     envelope.origin = rest.substr(0, line_end);
     envelope.call = rest.substr(line_end + 1);
-    return { envelope, EnvelopeFault::Malformed };
-}
-
-// Dumps without throwing: texts that reach a reply may hold bytes that are not UTF-8.
-static std::string dump(nlohmann::json const& value)
-{
-    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return envelope;
 }
 
 std::string frame_reply(std::uint32_t reply_id, CallReply const& reply)
@@ -55,10 +50,10 @@ std::string frame_reply(std::uint32_t reply_id, CallReply const& reply)
         framed += "\"json\":" + (reply.payload.empty() ? std::string("null") : reply.payload);
         break;
     case CallReply::Kind::Text:
-        framed += "\"text\":" + dump(reply.payload);
+        framed += "\"text\":" + bounded_json::text(reply.payload);
         break;
     case CallReply::Kind::Bytes:
-        framed += "\"bytes\":" + dump(reply.bytes);
+        framed += "\"bytes\":" + bounded_json::text(reply.bytes);
         break;
     }
     return framed + "}";

@@ -4,7 +4,6 @@
 #include "platform/call.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,14 +27,9 @@ enum class EnvelopeFault {
     Malformed,
 };
 
-struct EnvelopeResult {
-    std::optional<PageEnvelope> envelope;
-    EnvelopeFault fault { EnvelopeFault::Malformed };
-};
-
 // Compares the message's first key.size() bytes with the key in time that depends only on the
 // key's length, then reads the envelope's head. The call text is not looked at.
-EnvelopeResult open_page_envelope(std::string_view body, std::string_view key);
+Result<PageEnvelope, EnvelopeFault> open_page_envelope(std::string_view body, std::string_view key);
 
 // Whether text begins with key, in time that depends only on the key's length.
 bool begins_with_key(std::string_view text, std::string_view key);

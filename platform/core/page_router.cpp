@@ -60,11 +60,11 @@ void route_page_message(App& app, PageMessage message, DroppedMessages& dropped)
 {
     // Nothing of a message is parsed before its key has been compared.
     auto opened = open_page_envelope(message.body, app.invocation_key());
-    if (!opened.envelope) {
-        dropped.report(opened.fault == EnvelopeFault::WrongKey ? DropReason::WrongKey : DropReason::NotACall);
+    if (!opened) {
+        dropped.report(opened.error() == EnvelopeFault::WrongKey ? DropReason::WrongKey : DropReason::NotACall);
         return;
     }
-    auto const& envelope = *opened.envelope;
+    auto const& envelope = *opened;
     Call::Settle settle = [app, reply = std::move(message.reply), reply_id = envelope.reply_id](CallReply answer) {
         if (!reply)
             return;

@@ -1,6 +1,6 @@
 #include "platform/script_text.h"
 
-#include <nlohmann/json.hpp>
+#include "lib/bounded_json/bounded_json.h"
 
 namespace velka::platform {
 
@@ -13,7 +13,7 @@ std::string render_script(std::string script, std::string_view placeholder, std:
 
 std::string script_string(std::string_view text)
 {
-    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return bounded_json::text(nlohmann::json(text));
 }
 
 }

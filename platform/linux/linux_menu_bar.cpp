@@ -1,4 +1,5 @@
 #include "platform/accelerator.h"
+#include "lib/utf8/ascii_case.h"
 #include "platform/linux/linux_backend.h"
 #include "platform/linux/linux_window.h"
 #include "platform/menu_access_key.h"
@@ -22,7 +23,7 @@ guint keyval_of(std::string const& key)
 {
     if (key.size() == 1) {
         char const c = key[0];
-        return gdk_unicode_to_keyval(static_cast<guint32>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+        return gdk_unicode_to_keyval(static_cast<guint32>(utf8::ascii_lower(c)));
     }
     if (key[0] == 'F' && key.size() <= 3 && key[1] >= '0' && key[1] <= '9')
         return GDK_KEY_F1 + static_cast<guint>(std::stoi(key.substr(1))) - 1;

@@ -1,4 +1,5 @@
 #include "platform/windows/winhttp_client.h"
+#include "lib/utf8/ascii_case.h"
 #include "platform/backend/http_client_rules.h"
 #include "platform/backend/response_head.h"
 #include "platform/backend/transfer_stall.h"
@@ -27,12 +28,6 @@ struct InternetClose {
     void operator()(HINTERNET handle) const { WinHttpCloseHandle(handle); }
 };
 using Internet = std::unique_ptr<void, InternetClose>;
-
-std::string lower_ascii(std::string text)
-{
-    std::ranges::transform(text, text.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
-    return text;
-}
 
 std::string without_brackets(std::string host)
 {
@@ -140,7 +135,7 @@ struct Address {
 std::string scheme_of(std::string_view url)
 {
     auto colon = url.find(':');
-    return colon == std::string_view::npos ? std::string() : lower_ascii(std::string(url.substr(0, colon)));
+    return colon == std::string_view::npos ? std::string() : utf8::ascii_lowercase(std::string(url.substr(0, colon)));
 }
 
 Result<Address> parse_address(std::string const& url)
@@ -403,7 +398,7 @@ Result<Exchange> send_request(HINTERNET session, Address const& address, HttpReq
     // exactly it, which is compared before anything of the answer is read.
     auto const& refusal = *exchange.attempt.refusal;
     bool const unknown_issuer_only = !refusal || *refusal == WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CA;
-    bool const trusted_host = !trust.certificate.empty() && lower_ascii(without_brackets(narrow(address.host))) == trust.host;
+    bool const trusted_host = !trust.certificate.empty() && utf8::ascii_lowercase(without_brackets(narrow(address.host))) == trust.host;
     if (!address.secure || !is_certificate_refusal(code) || !unknown_issuer_only || !trusted_host || (flags & SECURITY_FLAG_IGNORE_UNKNOWN_CA))
         return failed(limits, "the request to " + address.url + " failed", code);
     exchange = TRY(open_exchange(session, address, request, flags | SECURITY_FLAG_IGNORE_UNKNOWN_CA, limits));
@@ -420,7 +415,7 @@ Result<std::unique_ptr<WinHttpClient>> WinHttpClient::create(HttpClientTrust con
     std::vector<std::uint8_t> certificate;
     if (!trust.certificate.empty())
         certificate = TRY(read_pem_certificate(trust.certificate));
-    return std::unique_ptr<WinHttpClient>(new WinHttpClient(std::move(certificate), lower_ascii(without_brackets(trust.host))));
+    return std::unique_ptr<WinHttpClient>(new WinHttpClient(std::move(certificate), utf8::ascii_lowercase(without_brackets(trust.host))));
 }
 
 WinHttpClient::WinHttpClient(std::vector<std::uint8_t> trusted_certificate, std::string trusted_host)

@@ -13,6 +13,7 @@ cases=(
   'window_state/window_state_facility.cpp|#include <windows.h>'
   'main/setup.cpp|#include "platform/core/app_state.h"'
   'config/configuration.cpp|#include "shell/menu_bar.h"'
+  'config/configuration.cpp|#include "access/access_table.h"'
   'lib/glob/glob.cpp|#include "platform/app.h"'
 )
 for entry in "${cases[@]}"; do
@@ -20,7 +21,9 @@ for entry in "${cases[@]}"; do
   line=${entry#*|}
   rm -rf "$work/tree"
   mkdir -p "$work/tree"
-  (cd "$repo" && cp -r lib platform access assets config shell instance window_state facilities update main "$work/tree/")
+  mkdir -p "$work/tree/cmake"
+  (cd "$repo" && cp -r lib platform access assets config shell instance window_state facilities update main "$work/tree/" &&
+    cp cmake/VelkaLayers.cmake "$work/tree/cmake/")
   echo "$line" >> "$work/tree/$file"
   if out=$(bash "$repo/tests/layering/check.sh" "$work/tree"); then
     echo "not caught: $line in $file"

@@ -7,9 +7,12 @@ root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
 cd "$root"
 status=0
 
-# The program's folders from its base up: the configuration record and the context type that
-# joins it with the access table sit on the access rules and the assets.
-program=(access assets config shell instance window_state facilities update main)
+# The rooms from the base up, as cmake/VelkaLayers.cmake writes them once for the build and for
+# this check; the program's folders are those after lib and platform.
+layers=$(sed -n 's/^set(VELKA_LAYERS \(.*\))$/\1/p' cmake/VelkaLayers.cmake)
+read -ra rooms <<<"$layers"
+[ "${rooms[0]-}" = lib ] && [ "${rooms[1]-}" = platform ] || { echo "layering: cmake/VelkaLayers.cmake names no order beginning with lib platform"; exit 1; }
+program=("${rooms[@]:2}")
 program_pattern=$(IFS='|'; echo "${program[*]}")
 
 system_headers='#include *<(gtk|gdk|gdk-pixbuf|glib|gio|webkit2|jsc|libsoup|libdbusmenu-glib|dbus|X11|windows|winuser|winhttp|shellapi|shlobj|objbase|WebView2|wrl)[/.>]'
@@ -44,6 +47,11 @@ for ((i = 0; i < ${#program[@]}; i++)); do
   found=$(sources "#include *\"($pattern)/" "${program[i]}" || true)
   [ -z "$found" ] || complain "${program[i]}/ includes a folder above it:" "$found"
 done
+
+# The README quotes the order; a copy that drifted would describe another build.
+if [ -f README.md ] && ! grep -qxF "set(VELKA_LAYERS $layers)" README.md; then
+  complain "README.md does not quote the order of cmake/VelkaLayers.cmake:" "set(VELKA_LAYERS $layers)"
+fi
 
 [ $status -eq 0 ] && echo "layering: ok"
 exit $status

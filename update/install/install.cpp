@@ -1,8 +1,7 @@
 #include "update/install/install.h"
 
-#include "update/install/installer_command.h"
-#include "update/install/installer_search.h"
-#include "update/install/path_text.h"
+#include "update/install/installer.h"
+#include "update/install/install_request.h"
 #include "update/install/zip_archive.h"
 
 #include <cstdlib>
@@ -84,7 +83,7 @@ std::optional<std::string> system_root_from_environment()
     return std::nullopt;
 }
 
-Result<> install(InstallRequest const& request, std::span<std::uint8_t const> bytes, Launcher& launcher, InstallEnvironment const& environment)
+Result<> install(InstallRequest const& request, std::span<std::uint8_t const> bytes, InstallEnvironment const& environment)
 {
     TRY(environment.verify(bytes));
     auto kind = TRY(recognise_update_file(bytes, environment.debian_packages));
@@ -95,7 +94,7 @@ Result<> install(InstallRequest const& request, std::span<std::uint8_t const> by
 
     environment.run_pre_exit_cleanup();
     auto command = build_installer_command(installer.kind, installer.path, request, environment.system_root);
-    TRY(launcher.launch(command));
+    TRY(environment.start_installer(command));
 
     // The installer reads its files from the folder after this process is gone.
     folder.keep();

@@ -2,26 +2,27 @@
 #include "config/app_context.h"
 #include "platform/http_client.h"
 #include "platform/process_info.h"
+#include "update/check.h"
 #include "update/download.h"
 #include "update/install/install.h"
-#include "update/install/path_text.h"
+#include "update/install/install_request.h"
 #include "update/install/store_install.h"
-#include "update/task/pending_update.h"
-#include "update/task/system_launcher.h"
-#include "update/updater.h"
-#include "update/url.h"
-#include "update/task/updater_facility.h"
-#include "update/verify_update.h"
 
-#include <algorithm>
+#include <mutex>
 
 namespace velka::update {
 
-bool is_store_install()
+// Whether the program runs from a store or sandbox that updates it by itself.
+static bool is_store_install()
 {
     auto path = platform::executable_path();
     return update::install::is_store_install(update::install::current_store_install_facts(
         path ? std::optional<std::string>(update::install::utf8_text(*path)) : std::nullopt));
+}
+
+bool updates_itself(config::Configuration const& configuration)
+{
+    return configuration.update_key && !is_store_install();
 }
 
 static std::string update_endpoint(config::Configuration const& configuration)
@@ -33,17 +34,13 @@ static std::string update_endpoint(config::Configuration const& configuration)
 static void run_update_task(platform::App const& app)
 {
     auto const& configuration = app.program_context<config::AppContext>().configuration;
-    auto settings = updater_settings(configuration);
-    if (!settings)
+    if (!configuration.update_key)
         return;
     auto facts = program_facts(app, configuration);
-    auto updater = Updater::create(std::move(*settings), facts, std::vector { update_endpoint(configuration) });
+    auto updater = Updater::create(updater_settings(configuration), facts, std::vector { update_endpoint(configuration) });
     if (!updater)
         return;
-    auto service = parse_url(configuration.service.origin);
-    if (!service)
-        return;
-    auto client = platform::create_http_client({ .certificate = facts.trust_certificate, .host = service->host });
+    auto client = platform::create_http_client({ .certificate = facts.trust_certificate, .host = configuration.service.host });
     if (!client)
         return;
     auto record = updater->check(**client);
@@ -57,10 +54,6 @@ static void run_update_task(platform::App const& app)
 
 void start_update_task(platform::App app)
 {
-    auto const& facilities = app.facilities();
-    bool const has_updater = std::ranges::any_of(facilities, [](auto const& facility) { return facility.name == updater_facility_name; });
-    if (!has_updater)
-        return;
     app.spawn([app] { run_update_task(app); });
 }
 
@@ -79,6 +72,11 @@ static update::install::InstallRequest install_request_of(UpdateRecord const& re
     };
 }
 
+std::function<Result<>(install::InstallerCommand const&)> system_installer_starter(platform::App app)
+{
+    return [app](install::InstallerCommand const& command) mutable { return app.start_installer(command.file, command.parameters); };
+}
+
 void run_exit_hook(platform::App& app, platform::RunEvent const& exit)
 {
     if (exit.cause == platform::ExitCause::SessionEnd)
@@ -86,13 +84,78 @@ void run_exit_hook(platform::App& app, platform::RunEvent const& exit)
     auto pending = take_pending_update();
     if (!pending)
         return;
-    SystemLauncher launcher(app);
     update::install::InstallEnvironment environment;
+    environment.start_installer = system_installer_starter(app);
     environment.verify = [&](std::span<std::uint8_t const> bytes) { return verify_update(pending->record, bytes); };
     environment.run_pre_exit_cleanup = [&] { app.cleanup_before_exit(); };
     // The run ends normally with status 0 either way: after a started installer, or with a failed
     // hand-off, whose update is dropped so that the next start checks again.
-    (void)update::install::install(install_request_of(pending->record), pending->bytes, launcher, environment);
+    (void)update::install::install(install_request_of(pending->record), pending->bytes, environment);
+}
+
+platform::Facility updater_facility()
+{
+    return platform::Facility { .name = updater_facility_name };
+}
+
+UpdaterSettings updater_settings(config::Configuration const& configuration)
+{
+    return UpdaterSettings { .pubkey = configuration.update_key.value() };
+}
+
+ProgramFacts program_facts(platform::App const& app, config::Configuration const& configuration)
+{
+    return ProgramFacts {
+        .running_version = configuration.version,
+        .os_name = app.os_name(),
+        .arch = app.architecture(),
+        .package_kind = install::installer_kind_from_name(configuration.packaged_installer_kind),
+        .product_name = configuration.product_name,
+        .arguments = platform::command_line_arguments(),
+        .executable_path = platform::executable_path(),
+        .trust_certificate = configuration.trusted_certificate_file,
+    };
+}
+
+namespace {
+
+struct PendingUpdateSlot {
+    std::mutex pending_update_lock;
+    std::optional<PendingUpdate> pending;
+    bool broken { false };
+};
+
+PendingUpdateSlot& pending_update_slot()
+{
+    static PendingUpdateSlot slot;
+    return slot;
+}
+
+}
+
+void store_pending_update(PendingUpdate update)
+{
+    auto& slot = pending_update_slot();
+    std::scoped_lock guard(slot.pending_update_lock);
+    if (slot.broken)
+        return;
+    try {
+        slot.pending = std::move(update);
+    } catch (...) {
+        slot.broken = true;
+        slot.pending.reset();
+    }
+}
+
+std::optional<PendingUpdate> take_pending_update()
+{
+    auto& slot = pending_update_slot();
+    std::scoped_lock guard(slot.pending_update_lock);
+    if (slot.broken)
+        return std::nullopt;
+    std::optional<PendingUpdate> taken;
+    taken.swap(slot.pending);
+    return taken;
 }
 
 }

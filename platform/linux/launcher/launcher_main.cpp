@@ -3,16 +3,13 @@
 #include "platform/linux/linux_instance_channel.h"
 #include "platform/linux/session_bus.h"
 #include "platform/process_info.h"
+#include "platform/start_failure.h"
 
 #include <cstdio>
 
 using namespace velka::platform;
 using velka::platform::linux_backend::LinuxInstanceChannel;
 using velka::platform::linux_backend::settle_session_bus;
-
-// What the program itself ends with when it cannot start.
-static constexpr int start_failure_status = 101;
-static constexpr char start_failure_line[] = "VELKA no pudo arrancar: ";
 
 static velka::Result<int> run_program(int argc, char** argv)
 {
@@ -43,7 +40,7 @@ int main(int argc, char** argv)
 
     auto status = run_program(argc, argv);
     if (!status) {
-        std::fprintf(stderr, "%s%s\n", start_failure_line, status.error().message.c_str());
+        std::fprintf(stderr, "%s%s\n", start_failure_prefix, status.error().message.c_str());
         return start_failure_status;
     }
     return *status;

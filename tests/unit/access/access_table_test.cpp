@@ -66,12 +66,10 @@ TEST(AccessTable, BuiltFromTheTwoCapabilitiesGrantsExactlyTheNotificationCommand
     }
 }
 
-TEST(AccessTable, CarriesThePermissionCatalogueOfAllSixteenFacilities)
+TEST(AccessRules, CarryThePermissionCatalogueOfAllSixteenFacilities)
 {
-    auto table = load_access_table("https://velka.example");
-    ASSERT_TRUE(table);
     std::vector<std::string> facilities;
-    for (auto const& facility : table->catalogue())
+    for (auto const& facility : builtin_access_rules().catalogue)
         facilities.push_back(facility.facility);
     std::sort(facilities.begin(), facilities.end());
     EXPECT_EQ(facilities, (std::vector<std::string> { "app", "badge", "channel", "event", "image", "menu", "notification", "opener",

@@ -16,12 +16,17 @@ constexpr char const service[] = "https://velka.example";
 
 // The build's capabilities resolved from the repository's files, with or without the build
 // option that VELKA_OPEN_LINKS sets.
-AccessTable table_built(std::vector<std::string> const& options)
+ResolvedRules rules_built(std::vector<std::string> const& options)
 {
     std::filesystem::path const folder = VELKA_ACCESS_DIR;
     auto rules = generator::rules_from_files(folder / "capabilities", folder / "permissions", { "arranque", "velka-web" }, options);
     EXPECT_TRUE(rules) << rules.error().message;
-    auto table = build_access_table(rules.value(), service);
+    return rules.value();
+}
+
+AccessTable table_built(std::vector<std::string> const& options)
+{
+    auto table = build_access_table(rules_built(options), service);
     EXPECT_TRUE(table) << table.error().message;
     return table.value();
 }
@@ -71,8 +76,8 @@ TEST(LinkOpening, IsABuildChoiceOfTheServicesPagesOnly)
 // schemes and nothing else.
 TEST(LinkOpening, TheCatalogueScopeHoldsTheFourLinkSchemes)
 {
-    auto const on = table_built({ "open-links" });
-    auto const& catalogue = on.catalogue();
+    auto const rules = rules_built({ "open-links" });
+    auto const& catalogue = rules.catalogue;
     auto opener = std::find_if(catalogue.begin(), catalogue.end(), [](auto const& facility) { return facility.facility == "opener"; });
     ASSERT_NE(opener, catalogue.end());
     auto urls = std::find_if(opener->permissions.begin(), opener->permissions.end(), [](auto const& p) { return p.identifier == "allow-default-urls"; });

@@ -26,8 +26,7 @@ TestApp::TestApp(platform::SetupStep setup, std::optional<platform::Image> icon)
     context.app_scheme = "velka";
     context.default_icon = std::move(icon);
     auto configuration = test_configuration();
-    auto access_table = access::load_access_table(configuration.service.origin).value();
-    context.program = config::AppContext { std::move(configuration), std::move(access_table) };
+    context.program = config::AppContext { std::move(configuration) };
     platform::Builder builder("0123456789abcdefghij");
     builder.set_setup(std::move(setup));
     auto built = std::move(builder).build(std::move(context), std::move(recording));

@@ -1,4 +1,4 @@
-#include "update/updater.h"
+#include "update/check.h"
 
 #include "tests/unit/update/fake_http_client.h"
 
@@ -27,7 +27,7 @@ ProgramFacts facts(char const* version = "1.2.0")
 UpdaterSettings settings()
 {
     UpdaterSettings settings;
-    settings.pubkey = "KEY";
+    settings.pubkey.key_id = { 1, 2, 3, 4, 5, 6, 7, 8 };
     return settings;
 }
 
@@ -192,7 +192,7 @@ TEST(UpdaterCheck, BuildsTheRecordAndTheRequest)
     EXPECT_EQ(record.signature, "SIG");
     EXPECT_EQ(record.notes, "n");
     EXPECT_TRUE(record.pub_date.has_value());
-    EXPECT_EQ(record.settings.pubkey, "KEY");
+    EXPECT_EQ(record.settings.pubkey.key_id, (minisign::KeyId { 1, 2, 3, 4, 5, 6, 7, 8 }));
     EXPECT_TRUE(record.settings.require_signed_version);
     EXPECT_EQ(record.relaunch, install::Relaunch::Yes);
     EXPECT_EQ(record.product_name, "VELKA");

@@ -1,6 +1,6 @@
 #include "platform/http_client.h"
 #include "update/download.h"
-#include "update/updater.h"
+#include "update/check.h"
 
 #include "tests/fixtures/update/tools.h"
 
@@ -99,7 +99,7 @@ protected:
     static UpdaterSettings settings()
     {
         UpdaterSettings settings;
-        settings.pubkey = s_key->public_key_base64();
+        settings.pubkey = minisign::PublicKey::decode(s_key->public_key_base64()).value();
         return settings;
     }
 

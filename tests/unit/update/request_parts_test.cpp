@@ -1,6 +1,6 @@
-#include "update/content_length.h"
-#include "update/endpoint_template.h"
-#include "update/url.h"
+#include "update/download.h"
+#include "update/check.h"
+#include "update/updater_settings.h"
 
 #include <gtest/gtest.h>
 

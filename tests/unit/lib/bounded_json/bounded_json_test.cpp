@@ -103,3 +103,9 @@ TEST(BoundedJson, EventsReachTheHandlerUnderTheSameBound)
         EXPECT_EQ(handler.numbers, c.numbers) << c.text.substr(0, 20);
     }
 }
+
+TEST(BoundedJson, WritesTextThatIsNotUtf8WithoutThrowing)
+{
+    EXPECT_EQ(velka::bounded_json::text(nlohmann::json("a\xFF" "b")), "\"a\xEF\xBF\xBD" "b\"");
+    EXPECT_EQ(velka::bounded_json::text(nlohmann::json { { "k", { 1, true } } }), R"({"k":[1,true]})");
+}

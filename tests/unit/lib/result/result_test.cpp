@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -44,4 +45,33 @@ TEST(Result, HoldsMoveOnlyValues)
     ASSERT_TRUE(r);
     std::unique_ptr<int> taken = std::move(r).value();
     EXPECT_EQ(*taken, 5);
+}
+
+namespace {
+
+enum class DigitFault { Empty, NotADigit };
+
+velka::Result<int, DigitFault> first_digit(std::string_view text)
+{
+    if (text.empty())
+        return velka::failure(DigitFault::Empty);
+    if (text[0] < '0' || text[0] > '9')
+        return velka::failure(DigitFault::NotADigit);
+    return text[0] - '0';
+}
+
+velka::Result<void, DigitFault> check_first_digit(std::string_view text)
+{
+    TRY(first_digit(text));
+    return {};
+}
+
+}
+
+TEST(Result, CarriesAnErrorTypeOfItsOwnThroughTry)
+{
+    EXPECT_EQ(*first_digit("7x"), 7);
+    EXPECT_EQ(first_digit("").error(), DigitFault::Empty);
+    EXPECT_TRUE(check_first_digit("1"));
+    EXPECT_EQ(check_first_digit("x").error(), DigitFault::NotADigit);
 }

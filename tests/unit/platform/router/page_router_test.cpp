@@ -221,21 +221,21 @@ TEST(PageEnvelope, Head)
         SCOPED_TRACE(test.after_key.substr(0, 40));
         std::string const body = with_key + test.after_key;
         auto opened = open_page_envelope(body, key);
-        ASSERT_EQ(opened.envelope.has_value(), test.reply_id.has_value());
+        ASSERT_EQ(opened.has_value(), test.reply_id.has_value());
         if (!test.reply_id) {
-            EXPECT_EQ(opened.fault, EnvelopeFault::Malformed);
+            EXPECT_EQ(opened.error(), EnvelopeFault::Malformed);
             continue;
         }
-        EXPECT_EQ(opened.envelope->reply_id, *test.reply_id);
-        EXPECT_EQ(opened.envelope->origin, test.origin);
-        EXPECT_EQ(opened.envelope->call, test.call);
+        EXPECT_EQ(opened->reply_id, *test.reply_id);
+        EXPECT_EQ(opened->origin, test.origin);
+        EXPECT_EQ(opened->call, test.call);
     }
     EXPECT_TRUE(begins_with_key("abc", "abc"));
     EXPECT_TRUE(begins_with_key("abcd", "abc"));
     EXPECT_FALSE(begins_with_key("ab", "abc"));
     EXPECT_FALSE(begins_with_key("abC", "abc"));
     EXPECT_FALSE(begins_with_key("xbc", "abc"));
-    EXPECT_EQ(open_page_envelope("1 null\n{}", "").fault, EnvelopeFault::WrongKey);
+    EXPECT_EQ(open_page_envelope("1 null\n{}", "").error(), EnvelopeFault::WrongKey);
 }
 
 TEST(PageRouter, DroppedMessagesAreNeverAnsweredAndReportedWithoutEitherKeyAndWithoutFlooding)
@@ -414,7 +414,6 @@ TEST(PageCallParser, ReadsHeadersAndArguments)
 {
     auto call = parse_page_call(R"({"cmd":"c","callback":1,"error":4294967295,"payload":{"x":[1]},"headers":{"B":"2","A":"b"}})");
     ASSERT_TRUE(call) << call.error().message;
-    EXPECT_EQ(call->error, 4294967295u);
     EXPECT_EQ(call->arguments.json, R"({"x":[1]})");
     EXPECT_EQ(call->headers, (CallHeaders { { "A", "b" }, { "B", "2" } }));
     EXPECT_FALSE(parse_page_call(R"({"cmd":"c","callback":1,"error":2,"headers":[]})"));

@@ -28,7 +28,7 @@ std::string content_of(std::filesystem::path const& path)
     return text.str();
 }
 
-class RecordingLauncher final : public Launcher {
+class RecordingLauncher {
 public:
     explicit RecordingLauncher(std::vector<std::string>& events, velka::Result<> answer = {})
         : m_events(events)
@@ -36,7 +36,7 @@ public:
     {
     }
 
-    velka::Result<> launch(InstallerCommand const& command) override
+    velka::Result<> launch(InstallerCommand const& command)
     {
         m_events.push_back("launch");
         commands.push_back(command);
@@ -58,6 +58,12 @@ private:
     std::vector<std::string>& m_events;
     velka::Result<> m_answer;
 };
+
+InstallEnvironment starting_with(InstallEnvironment environment, RecordingLauncher& launcher)
+{
+    environment.start_installer = [&launcher](InstallerCommand const& command) { return launcher.launch(command); };
+    return environment;
+}
 
 class Install : public ::testing::Test {
 protected:
@@ -96,7 +102,7 @@ TEST_F(Install, BareSetupProgramIsWrittenStartedAndEndsTheProcess)
 {
     auto setup = bytes_of("MZ\x90\x00 a setup program"s);
     RecordingLauncher launcher(events);
-    ASSERT_TRUE(install(request, setup, launcher, environment()));
+    ASSERT_TRUE(install(request, setup, starting_with(environment(), launcher)));
 
     EXPECT_EQ(events, (std::vector<std::string> { "verify", "cleanup", "launch" }));
     auto folder = only_folder();
@@ -114,7 +120,7 @@ TEST_F(Install, BareMsiPackageGoesToMsiexec)
     RecordingLauncher launcher(events);
     auto with_args = request;
     with_args.program_args = { "--data=C:\\x y" };
-    ASSERT_TRUE(install(with_args, package, launcher, environment()));
+    ASSERT_TRUE(install(with_args, package, starting_with(environment(), launcher)));
 
     auto package_path = only_folder() / "VELKA-1.2.0-installer.msi";
     ASSERT_EQ(launcher.commands.size(), 1u);
@@ -128,7 +134,7 @@ TEST_F(Install, ZipArchiveIsExtractedAndItsInstallerStarted)
 {
     auto zip = make_zip({ { "LEEME.txt", "x" }, { "setup.exe", "MZ from the archive" } });
     RecordingLauncher launcher(events);
-    ASSERT_TRUE(install(request, zip, launcher, environment()));
+    ASSERT_TRUE(install(request, zip, starting_with(environment(), launcher)));
 
     ASSERT_EQ(launcher.commands.size(), 1u);
     EXPECT_EQ(launcher.commands[0].kind, InstallerKind::Nsis);
@@ -149,7 +155,7 @@ TEST_F(Install, DebianPackageBuiltByDpkgIsHandedOver)
     auto package = bytes_of(content_of(deb));
 
     RecordingLauncher launcher(events);
-    ASSERT_TRUE(install(request, package, launcher, environment()));
+    ASSERT_TRUE(install(request, package, starting_with(environment(), launcher)));
     ASSERT_EQ(launcher.commands.size(), 1u);
     EXPECT_EQ(launcher.commands[0], (InstallerCommand { InstallerKind::Deb, (only_folder() / "VELKA-1.2.0-installer.deb").string(), "" }));
     EXPECT_EQ(launcher.installer_content, std::string(package.begin(), package.end()));
@@ -179,7 +185,7 @@ TEST_F(Install, EveryFailureIsReturnedAndLeavesNoFolder)
         events.clear();
         verify_answer = c.verification;
         RecordingLauncher launcher(events, c.launch);
-        auto result = install(request, c.bytes, launcher, environment());
+        auto result = install(request, c.bytes, starting_with(environment(), launcher));
         ASSERT_FALSE(result) << c.name;
         EXPECT_EQ(result.error().message, c.message) << c.name;
         EXPECT_EQ(events, c.events) << c.name;
@@ -193,7 +199,7 @@ TEST_F(Install, ArchiveBeyondItsLimitsLeavesNoFolder)
     limited.archive_limits = { 1000, 10 };
     auto bomb = make_zip({ { "setup.exe", "MZ setup" }, { "padding.bin", std::string(100000, '\0') } });
     RecordingLauncher launcher(events);
-    auto result = install(request, bomb, launcher, limited);
+    auto result = install(request, bomb, starting_with(limited, launcher));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message, "the archive unpacks to more than 1000 bytes, at entry padding.bin");
     EXPECT_EQ(events, (std::vector<std::string> { "verify" }));
@@ -206,7 +212,7 @@ TEST_F(Install, MissingTemporaryDirectoryFails)
     RecordingLauncher launcher(events);
     auto missing = environment();
     missing.temporary_directory = scratch.path() / "missing";
-    EXPECT_FALSE(install(request, setup, launcher, missing));
+    EXPECT_FALSE(install(request, setup, starting_with(missing, launcher)));
     EXPECT_EQ(events, (std::vector<std::string> { "verify" }));
 }
 

@@ -1,4 +1,4 @@
-#include "update/install/installer_command.h"
+#include "update/install/installer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "config/build_settings.h"
-#include "update/install/installer_kind.h"
+#include "update/install/installer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "update/install/path_text.h"
+#include "update/install/install_request.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "update/install/update_file_kind.h"
+#include "update/install/installer.h"
 
 #include <gtest/gtest.h>
 

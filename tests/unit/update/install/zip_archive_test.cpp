@@ -1,6 +1,5 @@
-#include "update/install/entry_path.h"
-#include "update/install/installer_search.h"
 #include "update/install/zip_archive.h"
+#include "update/install/installer.h"
 
 #include "tests/unit/update/install/scratch_folder.h"
 #include "tests/unit/update/install/zip_fixture.h"

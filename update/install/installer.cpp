@@ -1,8 +1,128 @@
-#include "update/install/installer_command.h"
+#include "update/install/installer.h"
+#include "update/install/install_request.h"
 
-#include "update/install/path_text.h"
+#include <algorithm>
+#include <optional>
+#include <string_view>
+#include <system_error>
 
 namespace velka::update::install {
+
+namespace {
+
+struct KindName {
+    InstallerKind kind;
+    std::string_view name;
+};
+
+constexpr KindName kind_names[] = {
+    { InstallerKind::Deb, "deb" },
+    { InstallerKind::Rpm, "rpm" },
+    { InstallerKind::AppImage, "appimage" },
+    { InstallerKind::Msi, "msi" },
+    { InstallerKind::Nsis, "nsis" },
+};
+
+}
+
+std::string_view installer_kind_name(InstallerKind kind)
+{
+    for (auto const& entry : kind_names) {
+        if (entry.kind == kind)
+            return entry.name;
+    }
+    return {};
+}
+
+std::optional<InstallerKind> installer_kind_from_name(std::string_view name)
+{
+    for (auto const& entry : kind_names) {
+        if (entry.name == name)
+            return entry.kind;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+bool starts_with(std::span<std::uint8_t const> bytes, std::string_view prefix)
+{
+    return bytes.size() >= prefix.size()
+        && std::equal(prefix.begin(), prefix.end(), bytes.begin(),
+            [](char expected, std::uint8_t actual) { return static_cast<std::uint8_t>(expected) == actual; });
+}
+
+bool is_zip(std::span<std::uint8_t const> bytes)
+{
+    using namespace std::string_view_literals;
+    return starts_with(bytes, "PK\x03\x04"sv) || starts_with(bytes, "PK\x05\x06"sv)
+        || starts_with(bytes, "PK\x07\x08"sv) || starts_with(bytes, "PK00PK\x03\x04"sv);
+}
+
+// An ar archive whose first member is "debian-binary": the first 60-byte member header holds the
+// name in a 16-byte field (padded with spaces, with a '/' after it when GNU ar wrote it) and ends
+// with the two bytes "`\n".
+bool is_debian_package(std::span<std::uint8_t const> bytes)
+{
+    constexpr std::string_view ar_magic = "!<arch>\n";
+    constexpr std::size_t header_size = 60;
+    if (bytes.size() < ar_magic.size() + header_size || !starts_with(bytes, ar_magic))
+        return false;
+    auto header = bytes.subspan(ar_magic.size(), header_size);
+    if (header[58] != '`' || header[59] != '\n')
+        return false;
+    std::string_view name(reinterpret_cast<char const*>(header.data()), 16);
+    name.remove_suffix(name.size() - (name.find_last_not_of(' ') + 1));
+    if (name.ends_with('/'))
+        name.remove_suffix(1);
+    return name == "debian-binary";
+}
+
+}
+
+Result<UpdateFileKind> recognise_update_file(std::span<std::uint8_t const> bytes, DebianPackages debian_packages)
+{
+    using namespace std::string_view_literals;
+    if (is_zip(bytes))
+        return UpdateFileKind::Zip;
+    if (starts_with(bytes, "MZ"sv))
+        return UpdateFileKind::Nsis;
+    if (starts_with(bytes, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"sv))
+        return UpdateFileKind::Msi;
+    if (debian_packages == DebianPackages::Recognised && is_debian_package(bytes))
+        return UpdateFileKind::Deb;
+    return failure("invalid updater binary format");
+}
+
+namespace {
+
+std::optional<InstallerKind> installer_kind_of(std::filesystem::path const& entry, DebianPackages debian_packages)
+{
+    auto extension = entry.extension();
+    if (extension == ".exe")
+        return InstallerKind::Nsis;
+    if (extension == ".msi")
+        return InstallerKind::Msi;
+    if (extension == ".deb" && debian_packages == DebianPackages::Recognised)
+        return InstallerKind::Deb;
+    return std::nullopt;
+}
+
+}
+
+Result<FoundInstaller> find_installer(std::filesystem::path const& folder, DebianPackages debian_packages)
+{
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder, error);
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        auto const& path = entries->path();
+        if (auto kind = installer_kind_of(path.filename(), debian_packages))
+            return FoundInstaller { *kind, path };
+    }
+    if (error)
+        return failure("cannot list the extracted archive: " + error.message());
+    return failure("the archive holds no installer");
+}
 
 namespace {
 

@@ -4,9 +4,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
-namespace velka::update {
+namespace velka::bounded_json {
 
 enum class DuplicateMembers {
     None,
@@ -20,7 +22,8 @@ struct JsonDocument {
     DuplicateMembers duplicates { DuplicateMembers::None };
 };
 
-// Fails when the text is not JSON, or when it nests deeper than a manifest has any use for.
-Result<JsonDocument> parse_json_document(std::string_view text);
+// Fails with not_json_message when the text is not JSON, and when it nests deeper than
+// max_depth levels.
+Result<JsonDocument> parse_document(std::string_view text, std::size_t max_depth, std::string const& not_json_message);
 
 }

@@ -1,21 +1,15 @@
-#include "update/json_document.h"
-
+#include "lib/bounded_json/json_document.h"
 #include "lib/bounded_json/bounded_json.h"
 
 #include <set>
 #include <string>
 #include <vector>
 
-namespace velka::update {
+namespace velka::bounded_json {
 
 namespace {
 
 using Json = nlohmann::json;
-
-// A manifest nests three levels (the manifest, `platforms`, an entry); the members it ignores
-// may nest further. Copying, comparing and freeing a document recurse once per level, so depth
-// beyond this from the update server is refused before the document is built.
-std::size_t const document_nesting_limit = 32;
 
 // Reads the text without building a document, to tell whether it is JSON at all and whether an
 // object names a member twice, which the document alone cannot tell: it keeps one of the two.
@@ -60,12 +54,12 @@ private:
 
 }
 
-Result<JsonDocument> parse_json_document(std::string_view text)
+Result<JsonDocument> parse_document(std::string_view text, std::size_t max_depth, std::string const& not_json_message)
 {
     MemberScan scan;
     if (!Json::sax_parse(text.begin(), text.end(), &scan))
-        return failure("the response body is not JSON");
-    return JsonDocument { TRY(bounded_json::parse(text, document_nesting_limit)), scan.duplicates };
+        return failure(not_json_message);
+    return JsonDocument { TRY(parse(text, max_depth)), scan.duplicates };
 }
 
 }
