@@ -20,12 +20,12 @@ endif()
 add_compile_options(-ffunction-sections -fdata-sections)
 add_link_options(-Wl,--gc-sections)
 if(WIN32)
-  # The Windows release is built at -O2, not -O3: it is downloaded with every update, and the work
-  # that wants speed (hashing, signatures, decompression) is done in the libraries, built on their
-  # own. -Os would be smaller still, but GCC 12 then emits std::type_info::operator== where
-  # typeid is compared (the tests) and the link against the static libstdc++ fails. The option
-  # comes after the build type's -O3 and wins.
-  add_compile_options($<$<CONFIG:Release>:-O2>)
+  # The Windows release is built for size: it is downloaded with every update, and the work that
+  # wants speed (hashing, signatures, decompression) is done in the libraries, built on their own.
+  # The option comes after the build type's -O3 and wins. The tests' own code stays at -O2
+  # (tests/CMakeLists.txt): at -Os GCC 12 emits std::type_info::operator== where the test
+  # framework compares typeid, and the link against the static libstdc++ fails.
+  add_compile_options($<$<CONFIG:Release>:-Os>)
 endif()
 
 option(VELKA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
