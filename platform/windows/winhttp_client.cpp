@@ -98,15 +98,10 @@ public:
     }
 
     // Why the request must end now, if it must.
-    std::optional<std::string> ended()
-    {
-        auto const now = Clock::now();
-        if (m_end && now >= *m_end)
-            return "the request timed out";
-        if (m_stall && m_stall->stalled(now))
-            return transfer_stalled_message;
-        return std::nullopt;
-    }
+    std::optional<std::string> ended() { return ended_at(Clock::now()); }
+    // The same, judged at the end of the step that timed out: the system's timer may fire a little
+    // before the clock reaches the step's end, and the step ended the window or the request.
+    std::optional<std::string> ended_after_time_out() { return ended_at(std::max(Clock::now(), m_step_end)); }
 
     // At least a millisecond: WinHTTP takes zero for "no time-out".
     int step_ms() const
@@ -114,14 +109,34 @@ public:
         auto until = m_stall ? m_stall->window_end() : *m_end;
         if (m_end && *m_end < until)
             until = *m_end;
+        m_step_end = until;
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
         return int(std::clamp<long long>(left, 1, 0x7fffffff));
     }
 
 private:
+    std::optional<std::string> ended_at(Clock::time_point now)
+    {
+        if (m_end && now >= *m_end)
+            return "the request timed out";
+        if (m_stall && m_stall->stalled(now))
+            return transfer_stalled_message;
+        return std::nullopt;
+    }
+
     std::optional<Clock::time_point> m_end;
     std::optional<TransferStall> m_stall;
+    // Where the step last given its time-out ends; noted as the time-out is handed out.
+    mutable Clock::time_point m_step_end {};
 };
+
+// A receive that outlasted its time-out: WinHTTP's own code, or the socket's (WSAETIMEDOUT), which
+// Wine's WinHTTP passes on.
+bool is_time_out(DWORD code)
+{
+    constexpr DWORD socket_timed_out = 10060;
+    return code == ERROR_WINHTTP_TIMEOUT || code == socket_timed_out;
+}
 
 struct Address {
     std::string url;
@@ -320,7 +335,7 @@ std::optional<std::uint64_t> announced_length(HttpHead const& head)
 // Under Wine a time-out in the TLS handshake is reported as a failed handshake.
 Failure failed(RequestLimits& limits, std::string const& what, DWORD code)
 {
-    if (auto ended = limits.ended())
+    if (auto ended = is_time_out(code) ? limits.ended_after_time_out() : limits.ended())
         return failure(*ended);
     return winhttp_failure(what, code);
 }
