@@ -13,6 +13,7 @@ namespace velka::facilities {
 using platform::App;
 using platform::Call;
 using platform::CommandThread;
+using platform::result_command;
 
 bool UrlScope::permits(std::string const& url) const
 {
@@ -100,19 +101,6 @@ static Result<> reveal_item_in_dir(App& app, Call const& call)
     return {};
 }
 
-template<typename Handler>
-static platform::Command command(char const* name, Handler handler)
-{
-    return platform::Command {
-        .name = name,
-        .thread = CommandThread::Main,
-        .handler = [handler](App& app, Call const& call) {
-            if (auto result = handler(app, call); !result)
-                call.reject(result.error().message);
-        },
-    };
-}
-
 platform::Facility opener_facility()
 {
     auto scope = std::make_shared<UrlScope>();
@@ -124,9 +112,9 @@ platform::Facility opener_facility()
         },
         .page_script = scripts::link_js,
         .commands = {
-            command("open_url", [scope](App& app, Call const& call) { return open_url(*scope, app, call); }),
-            command("open_path", open_path),
-            command("reveal_item_in_dir", reveal_item_in_dir),
+            result_command("open_url", CommandThread::Main, [scope](App& app, Call const& call) { return open_url(*scope, app, call); }),
+            result_command("open_path", CommandThread::Main, open_path),
+            result_command("reveal_item_in_dir", CommandThread::Main, reveal_item_in_dir),
         },
     };
 }
