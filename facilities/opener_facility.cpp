@@ -1,5 +1,4 @@
 #include "facilities/opener_facility.h"
-#include "access/access_rules.h"
 #include "facilities/program_scripts.h"
 #include "platform/app.h"
 #include "platform/call_arguments.h"
@@ -7,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 namespace velka::facilities {
 
@@ -28,10 +28,9 @@ static Result<> add_patterns(std::vector<access::AddressPattern>& patterns, std:
     return {};
 }
 
-Result<UrlScope> opener_default_scope()
+Result<UrlScope> opener_default_scope(std::vector<access::FacilityPermissions> const& catalogue)
 {
     UrlScope scope;
-    auto const& catalogue = access::builtin_access_rules().catalogue;
     auto facility = std::find_if(catalogue.begin(), catalogue.end(), [](auto const& f) { return f.facility == "opener"; });
     if (facility == catalogue.end())
         return scope;
@@ -101,18 +100,14 @@ static Result<> reveal_item_in_dir(App& app, Call const& call)
     return {};
 }
 
-platform::Facility opener_facility()
+platform::Facility opener_facility(UrlScope scope)
 {
-    auto scope = std::make_shared<UrlScope>();
+    auto shared_scope = std::make_shared<UrlScope const>(std::move(scope));
     return platform::Facility {
         .name = "opener",
-        .initialize = [scope](App&) -> Result<> {
-            *scope = TRY(opener_default_scope());
-            return {};
-        },
         .page_script = scripts::link_js,
         .commands = {
-            result_command("open_url", CommandThread::Main, [scope](App& app, Call const& call) { return open_url(*scope, app, call); }),
+            result_command("open_url", CommandThread::Main, [shared_scope](App& app, Call const& call) { return open_url(*shared_scope, app, call); }),
             result_command("open_path", CommandThread::Main, open_path),
             result_command("reveal_item_in_dir", CommandThread::Main, reveal_item_in_dir),
         },
