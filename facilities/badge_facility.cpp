@@ -51,22 +51,17 @@ platform::Facility badge_facility()
         .name = "badge",
         .page_script = scripts::badge_js,
         .commands = {
-            platform::Command {
-                .name = "set_badge",
-                .thread = platform::CommandThread::Main,
-                .handler = [shown](App& app, Call const& call) {
-                    auto badge = read_badge(call);
-                    if (!badge)
-                        return call.reject(badge.error().message);
-                    bool const rises = badge_rises(*shown, *badge);
-                    *shown = *badge;
-                    if (auto* desktop = app.app_badge())
-                        desktop->show(*badge);
-                    if (auto* window = app.get_window(config::main_window_label); window && rises)
-                        window->request_attention();
-                    call.resolve_json("null");
-                },
-            },
+            platform::result_command("set_badge", platform::CommandThread::Main, [shown](App& app, Call const& call) -> Result<> {
+                auto badge = TRY(read_badge(call));
+                bool const rises = badge_rises(*shown, badge);
+                *shown = badge;
+                if (auto* desktop = app.app_badge())
+                    desktop->show(badge);
+                if (auto* window = app.get_window(config::main_window_label); window && rises)
+                    window->request_attention();
+                call.resolve_json("null");
+                return {};
+            }),
         },
         .on_run_event =
             [](App& app, platform::RunEvent const& event) {

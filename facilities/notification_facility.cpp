@@ -27,6 +27,7 @@ using platform::App;
 using platform::BridgeChannel;
 using platform::Call;
 using platform::CommandThread;
+using platform::result_command;
 
 static constexpr char const action_performed[] = "actionPerformed";
 
@@ -63,19 +64,6 @@ private:
     std::uint64_t m_order;
 };
 
-}
-
-template<typename Handler>
-static platform::Command command(char const* name, CommandThread thread, Handler handler)
-{
-    return platform::Command {
-        .name = name,
-        .thread = thread,
-        .handler = [handler](App& app, Call const& call) {
-            if (auto result = handler(app, call); !result)
-                call.reject(result.error().message);
-        },
-    };
 }
 
 static std::vector<platform::NotificationAction> actions_for(NotificationState& state, NotificationRecord const& record)
@@ -223,22 +211,22 @@ platform::Facility notification_facility(NotificationScriptFlag flag)
         .name = "notification",
         .page_script = platform::render_script(scripts::notification_js, "__VELKA_PLATFORM_FLAG__", flag_value),
         .commands = {
-            command("notify", CommandThread::Async, [state](App& app, Call const& call) { return notify(state, app, call); }),
-            command("request_permission", CommandThread::Main, [](App&, Call const& call) -> Result<> {
+            result_command("notify", CommandThread::Async, [state](App& app, Call const& call) { return notify(state, app, call); }),
+            result_command("request_permission", CommandThread::Main, [](App&, Call const& call) -> Result<> {
                 call.resolve_json(R"("granted")");
                 return {};
             }),
-            command("is_permission_granted", CommandThread::Main, [](App&, Call const& call) -> Result<> {
+            result_command("is_permission_granted", CommandThread::Main, [](App&, Call const& call) -> Result<> {
                 call.resolve_json("true");
                 return {};
             }),
-            command("register_action_types", CommandThread::Main, [state](App&, Call const& call) { return register_action_types(state, call); }),
-            command("remove_active", CommandThread::Main, [](App&, Call const& call) -> Result<> {
+            result_command("register_action_types", CommandThread::Main, [state](App&, Call const& call) { return register_action_types(state, call); }),
+            result_command("remove_active", CommandThread::Main, [](App&, Call const& call) -> Result<> {
                 call.resolve_json("null");
                 return {};
             }),
-            command("register_listener", CommandThread::Main, [state](App&, Call const& call) { return register_listener(state, call); }),
-            command("remove_listener", CommandThread::Main, [state](App&, Call const& call) { return remove_listener(state, call); }),
+            result_command("register_listener", CommandThread::Main, [state](App&, Call const& call) { return register_listener(state, call); }),
+            result_command("remove_listener", CommandThread::Main, [state](App&, Call const& call) { return remove_listener(state, call); }),
         },
         .on_web_notification = show_web_notification,
     };

@@ -1,5 +1,4 @@
 #include "facilities/opener_facility.h"
-#include "access/access_rules.h"
 #include "facilities/program_scripts.h"
 #include "platform/app.h"
 #include "platform/call_arguments.h"
@@ -7,12 +6,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 namespace velka::facilities {
 
 using platform::App;
 using platform::Call;
 using platform::CommandThread;
+using platform::result_command;
 
 bool UrlScope::permits(std::string const& url) const
 {
@@ -27,10 +28,9 @@ static Result<> add_patterns(std::vector<access::AddressPattern>& patterns, std:
     return {};
 }
 
-Result<UrlScope> opener_default_scope()
+Result<UrlScope> opener_default_scope(std::vector<access::FacilityPermissions> const& catalogue)
 {
     UrlScope scope;
-    auto const& catalogue = access::builtin_access_rules().catalogue;
     auto facility = std::find_if(catalogue.begin(), catalogue.end(), [](auto const& f) { return f.facility == "opener"; });
     if (facility == catalogue.end())
         return scope;
@@ -100,33 +100,16 @@ static Result<> reveal_item_in_dir(App& app, Call const& call)
     return {};
 }
 
-template<typename Handler>
-static platform::Command command(char const* name, Handler handler)
+platform::Facility opener_facility(UrlScope scope)
 {
-    return platform::Command {
-        .name = name,
-        .thread = CommandThread::Main,
-        .handler = [handler](App& app, Call const& call) {
-            if (auto result = handler(app, call); !result)
-                call.reject(result.error().message);
-        },
-    };
-}
-
-platform::Facility opener_facility()
-{
-    auto scope = std::make_shared<UrlScope>();
+    auto shared_scope = std::make_shared<UrlScope const>(std::move(scope));
     return platform::Facility {
         .name = "opener",
-        .initialize = [scope](App&) -> Result<> {
-            *scope = TRY(opener_default_scope());
-            return {};
-        },
         .page_script = scripts::link_js,
         .commands = {
-            command("open_url", [scope](App& app, Call const& call) { return open_url(*scope, app, call); }),
-            command("open_path", open_path),
-            command("reveal_item_in_dir", reveal_item_in_dir),
+            result_command("open_url", CommandThread::Main, [shared_scope](App& app, Call const& call) { return open_url(*shared_scope, app, call); }),
+            result_command("open_path", CommandThread::Main, open_path),
+            result_command("reveal_item_in_dir", CommandThread::Main, reveal_item_in_dir),
         },
     };
 }

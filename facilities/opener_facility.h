@@ -1,5 +1,6 @@
 #pragma once
 
+#include "access/access_rules.h"
 #include "access/address_pattern.h"
 #include "lib/result/result.h"
 #include "platform/facility.h"
@@ -20,13 +21,14 @@ struct UrlScope {
 };
 
 // The URL scope of the opener's default permission set, as the permission catalogue holds it.
-Result<UrlScope> opener_default_scope();
+// A pattern that does not compile fails the scope.
+Result<UrlScope> opener_default_scope(std::vector<access::FacilityPermissions> const& catalogue);
 
 // The text with which "open_url" refuses an address outside its scope.
 std::string open_url_refusal(std::string const& url, std::optional<std::string> const& program);
 
 // The "opener" facility: the link script for pages and the host commands that open addresses
-// and paths with the desktop's default handler.
-platform::Facility opener_facility();
+// and paths with the desktop's default handler, "open_url" within the scope given.
+platform::Facility opener_facility(UrlScope);
 
 }

@@ -9,27 +9,22 @@ namespace velka::facilities {
 using platform::App;
 using platform::Call;
 
-static void exit_program(App& app, Call const& call)
+static Result<> exit_program(App& app, Call const& call)
 {
-    auto arguments = platform::ArgumentReader::read(call.arguments());
-    if (!arguments)
-        return call.reject(arguments.error().message);
-    auto code = arguments->optional_integer<std::int32_t>("code");
-    if (!code)
-        return call.reject(code.error().message);
+    auto arguments = TRY(platform::ArgumentReader::read(call.arguments()));
+    auto code = TRY(arguments.optional_integer<std::int32_t>("code"));
     call.resolve_json("null");
-    app.exit(code->value_or(0));
+    app.exit(code.value_or(0));
+    return {};
 }
 
-static void restart_program(App& app, Call const& call)
+static Result<> restart_program(App& app, Call const& call)
 {
     app.cleanup_before_exit();
-    if (auto relaunched = app.relaunch(); !relaunched) {
-        call.reject(relaunched.error().message);
-        return;
-    }
+    TRY(app.relaunch());
     call.resolve_json("null");
     app.exit(0);
+    return {};
 }
 
 platform::Facility process_facility()
@@ -37,8 +32,8 @@ platform::Facility process_facility()
     return platform::Facility {
         .name = "process",
         .commands = {
-            { .name = "exit", .thread = platform::CommandThread::Main, .handler = exit_program },
-            { .name = "restart", .thread = platform::CommandThread::Main, .handler = restart_program },
+            platform::result_command("exit", platform::CommandThread::Main, exit_program),
+            platform::result_command("restart", platform::CommandThread::Main, restart_program),
         },
     };
 }

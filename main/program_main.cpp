@@ -1,4 +1,5 @@
 #include "main/program_main.h"
+#include "access/access_rules.h"
 #include "config/build_settings.h"
 #include "main/application_context.h"
 #include "main/invocation_key.h"
@@ -61,12 +62,12 @@ static void activate_for_later_launch(platform::App& app, std::vector<std::strin
 }
 
 // The program's facilities, in the order that decides their initialization, their run events and
-// their page scripts.
-static void register_facilities(platform::Builder& builder, config::Configuration const& configuration)
+// their page scripts, each with its part of the configuration and of the generated access rules.
+static Result<> register_facilities(platform::Builder& builder, config::Configuration const& configuration)
 {
     builder.add_facility(instance::single_instance_facility(activate_for_later_launch));
     builder.add_facility(window_state::window_state_facility(window_state::WindowStateSettings {}));
-    builder.add_facility(facilities::opener_facility());
+    builder.add_facility(facilities::opener_facility(TRY(facilities::opener_default_scope(access::builtin_access_rules().catalogue))));
     builder.add_facility(facilities::notification_facility(facilities::NotificationScriptFlag::PermissionGrantedAtOnce));
     builder.add_facility(facilities::process_facility());
     if (configuration.update_key)
@@ -78,6 +79,7 @@ static void register_facilities(platform::Builder& builder, config::Configuratio
     if (char const* script = std::getenv("VELKA_TEST_PAGE_SCRIPT"); script && *script)
         builder.add_facility(platform::Facility { .name = "test-hooks", .page_script = script });
 #endif
+    return {};
 }
 
 static std::string context_failure_line(Error const& error)
@@ -106,7 +108,8 @@ int run()
     if (!configuration)
         return fail_start(context_failure_line(configuration.error()));
     platform::Builder builder(make_invocation_key());
-    register_facilities(builder, *configuration);
+    if (auto registered = register_facilities(builder, *configuration); !registered)
+        return fail_start(platform::start_failure_prefix + registered.error().message);
     builder.set_setup(set_up);
 
     // The platform's backend comes first: the context's icon is read through it, and without a

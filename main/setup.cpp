@@ -24,7 +24,7 @@ Result<> run_setup(platform::App& app)
 
     // Updates are the last step, and the set-up step does not wait for them.
     if (update::updates_itself(configuration))
-        update::start_update_task(app);
+        update::start_update_task(app, configuration);
     return {};
 }
 

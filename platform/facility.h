@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velka::platform {
@@ -27,6 +28,22 @@ struct Command {
     CommandThread thread { CommandThread::Main };
     std::function<void(App&, Call const&)> handler;
 };
+
+// A handler that settles the call itself when it succeeds and returns the error otherwise.
+using ResultHandler = std::function<Result<>(App&, Call const&)>;
+
+// The command that runs such a handler and rejects the call with the message of its error.
+inline Command result_command(std::string name, CommandThread thread, ResultHandler handler)
+{
+    return Command {
+        .name = std::move(name),
+        .thread = thread,
+        .handler = [handler = std::move(handler)](App& app, Call const& call) {
+            if (auto result = handler(app, call); !result)
+                call.reject(result.error().message);
+        },
+    };
+}
 
 // A unit registered with the platform under a fixed name. Its host commands are reached by pages
 // as "plugin:" + name + "|" + command name; every hook is optional.

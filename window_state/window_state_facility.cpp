@@ -62,31 +62,25 @@ static Result<std::string> label_argument(Arguments const& arguments, std::strin
     return label;
 }
 
-static void save_window_state(platform::App& app, platform::Call const& call, WindowStateKeeper& keeper)
+static Result<> save_window_state(platform::App& app, platform::Call const& call, WindowStateKeeper& keeper)
 {
-    auto flags = flags_argument(platform::ArgumentReader::read(call.arguments()), "save_window_state");
-    if (!flags)
-        return call.reject(flags.error().message);
-    if (auto saved = save_state(app, keeper, *flags); !saved)
-        return call.reject(saved.error().message);
+    auto flags = TRY(flags_argument(platform::ArgumentReader::read(call.arguments()), "save_window_state"));
+    TRY(save_state(app, keeper, flags));
     call.resolve_json("null");
+    return {};
 }
 
-static void restore_state(platform::App& app, platform::Call const& call, WindowStateKeeper& keeper)
+static Result<> restore_state(platform::App& app, platform::Call const& call, WindowStateKeeper& keeper)
 {
     auto const arguments = platform::ArgumentReader::read(call.arguments());
-    auto label = label_argument(arguments, "restore_state");
-    if (!label)
-        return call.reject(label.error().message);
-    auto flags = flags_argument(arguments, "restore_state");
-    if (!flags)
-        return call.reject(flags.error().message);
-    auto* window = app.get_window(*label);
+    auto label = TRY(label_argument(arguments, "restore_state"));
+    auto flags = TRY(flags_argument(arguments, "restore_state"));
+    auto* window = app.get_window(label);
     if (!window)
-        return call.reject("Couldn't find window with label: " + *label);
-    if (auto restored = keeper.restore(*window, *flags, app.monitors()); !restored)
-        return call.reject(restored.error().message);
+        return failure("Couldn't find window with label: " + label);
+    TRY(keeper.restore(*window, flags, app.monitors()));
     call.resolve_json("null");
+    return {};
 }
 
 platform::Facility window_state_facility(WindowStateSettings settings)
@@ -100,10 +94,10 @@ platform::Facility window_state_facility(WindowStateSettings settings)
                 return {};
             },
         .commands = {
-            { "save_window_state", platform::CommandThread::Main,
-                [keeper](platform::App& app, platform::Call const& call) { save_window_state(app, call, *keeper); } },
-            { "restore_state", platform::CommandThread::Main,
-                [keeper](platform::App& app, platform::Call const& call) { restore_state(app, call, *keeper); } },
+            platform::result_command("save_window_state", platform::CommandThread::Main,
+                [keeper](platform::App& app, platform::Call const& call) { return save_window_state(app, call, *keeper); }),
+            platform::result_command("restore_state", platform::CommandThread::Main,
+                [keeper](platform::App& app, platform::Call const& call) { return restore_state(app, call, *keeper); }),
         },
         .on_run_event =
             [keeper](platform::App& app, platform::RunEvent const& event) {

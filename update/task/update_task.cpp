@@ -1,5 +1,4 @@
 #include "update/task/update_task.h"
-#include "config/app_context.h"
 #include "platform/http_client.h"
 #include "platform/process_info.h"
 #include "update/check.h"
@@ -31,16 +30,13 @@ static std::string update_endpoint(config::Configuration const& configuration)
 }
 
 // One check per start: no timer, no retry, nothing shown. Every failure ends the task.
-static void run_update_task(platform::App const& app)
+static void run_update_task(UpdaterSettings const& settings, ProgramFacts const& facts, std::string const& endpoint,
+    std::string const& service_host)
 {
-    auto const& configuration = app.program_context<config::AppContext>().configuration;
-    if (!configuration.update_key)
-        return;
-    auto facts = program_facts(app, configuration);
-    auto updater = Updater::create(updater_settings(configuration), facts, std::vector { update_endpoint(configuration) });
+    auto updater = Updater::create(settings, facts, std::vector { endpoint });
     if (!updater)
         return;
-    auto client = platform::create_http_client({ .certificate = facts.trust_certificate, .host = configuration.service.host });
+    auto client = platform::create_http_client({ .certificate = facts.trust_certificate, .host = service_host });
     if (!client)
         return;
     auto record = updater->check(**client);
@@ -52,9 +48,12 @@ static void run_update_task(platform::App const& app)
     store_pending_update(PendingUpdate { std::move(**record), std::move(*bytes) });
 }
 
-void start_update_task(platform::App app)
+void start_update_task(platform::App app, config::Configuration const& configuration)
 {
-    app.spawn([app] { run_update_task(app); });
+    app.spawn([settings = updater_settings(configuration), facts = program_facts(app, configuration),
+                  endpoint = update_endpoint(configuration), host = configuration.service.host] {
+        run_update_task(settings, facts, endpoint, host);
+    });
 }
 
 static update::install::InstallRequest install_request_of(UpdateRecord const& record)

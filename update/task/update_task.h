@@ -19,8 +19,10 @@ namespace velka::update {
 // updates the program by itself. The set-up step starts the update task on this answer alone.
 bool updates_itself(config::Configuration const&);
 
-// Starts the one update check of this run on the async runtime and returns at once.
-void start_update_task(platform::App);
+// Starts the one update check of this run on the async runtime and returns at once. Only for a
+// run that updates itself: the configuration's update key, endpoint and program facts are taken
+// here, as the task's own copies.
+void start_update_task(platform::App, config::Configuration const&);
 
 // At the exit event: hands a pending, verified update to its installer. Returns when there is
 // none, when the session is ending (an installer must not run into a logout; the next start
