@@ -1,5 +1,4 @@
 #include "platform/linux/launcher_entry.h"
-#include "platform/linux/linux_backend.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -8,16 +7,6 @@
 namespace velka::platform::linux_backend {
 
 static constexpr char const interface_name[] = "com.canonical.Unity.LauncherEntry";
-
-AppBadge* LinuxBackend::app_badge()
-{
-    // On the program's own connection, which a bus that drops it cannot turn into an exit.
-    if (!m_app_badge && m_session_bus) {
-        char const* program = g_get_prgname();
-        m_app_badge = std::make_unique<LauncherEntry>(m_session_bus, std::string(program ? program : "") + ".desktop");
-    }
-    return m_app_badge.get();
-}
 
 // Readers match the signal by its interface and the application address, not by the object it
 // comes from; the path only has to be valid, so the id's other characters become "_".

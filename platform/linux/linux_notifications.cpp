@@ -14,23 +14,6 @@ static constexpr char const service_name[] = "org.freedesktop.Notifications";
 static constexpr char const object_path[] = "/org/freedesktop/Notifications";
 static constexpr char const interface_name[] = "org.freedesktop.Notifications";
 
-DesktopNotifications* LinuxBackend::notifications()
-{
-    std::scoped_lock guard(m_notifications_lock);
-    if (!m_notifications) {
-        auto notifications = LinuxNotifications::create([this](std::function<void()> work) { post(std::move(work)); });
-        if (notifications) {
-            notifications->set_click_scope([this](std::optional<std::string> const& token, std::function<void()> const& answer) {
-                m_notification_click = NotificationClick { token };
-                answer();
-                m_notification_click.reset();
-            });
-        }
-        m_notifications = std::move(notifications);
-    }
-    return m_notifications.get();
-}
-
 struct LinuxNotifications::Pending {
     std::weak_ptr<LinuxNotifications> owner;
     DesktopNotification notification;
