@@ -1,8 +1,8 @@
 #include "platform/linux/linux_notifications.h"
-#include "platform/backend/notification_sound.h"
 #include "platform/linux/linux_backend.h"
 #include "platform/linux/session_bus.h"
 #include "platform/process_info.h"
+#include "platform/shared/notification_sound.h"
 
 #include <optional>
 #include <string>

@@ -1,5 +1,5 @@
 #include "platform/windows/native_icon.h"
-#include "platform/backend/icon_conversion.h"
+#include "platform/shared/icon_conversion.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 #include "platform/windows/taskbar_badge.h"
-#include "platform/backend/badge_text.h"
+#include "platform/shared/badge_text.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/windows_backend.h"
 #include "platform/windows/windows_window.h"

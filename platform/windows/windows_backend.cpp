@@ -1,5 +1,5 @@
 #include "platform/windows/windows_backend.h"
-#include "platform/backend/icon_conversion.h"
+#include "platform/shared/icon_conversion.h"
 #include "platform/windows/native_icon.h"
 #include "platform/windows/shell_execute.h"
 #include "platform/windows/system_error.h"

@@ -1,4 +1,4 @@
-#include "platform/backend/badge_text.h"
+#include "platform/shared/badge_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/backend/notification_sound.h"
+#include "platform/shared/notification_sound.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "platform/backend/icon_conversion.h"
-#include "platform/backend/window_placement.h"
+#include "platform/shared/icon_conversion.h"
+#include "platform/shared/window_placement.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/backend/response_head.h"
+#include "platform/shared/response_head.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/backend/spelling_dictionaries.h"
+#include "platform/shared/spelling_dictionaries.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/backend/toast_xml.h"
+#include "platform/shared/toast_xml.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/backend/web_process_restarts.h"
+#include "platform/shared/web_process_restarts.h"
 
 #include <gtest/gtest.h>
 

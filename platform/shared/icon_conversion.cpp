@@ -1,4 +1,4 @@
-#include "platform/backend/icon_conversion.h"
+#include "platform/shared/icon_conversion.h"
 
 #include <utility>
 

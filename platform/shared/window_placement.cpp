@@ -1,4 +1,4 @@
-#include "platform/backend/window_placement.h"
+#include "platform/shared/window_placement.h"
 
 #include <algorithm>
 #include <cmath>

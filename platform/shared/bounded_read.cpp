@@ -1,4 +1,4 @@
-#include "platform/backend/bounded_read.h"
+#include "platform/shared/bounded_read.h"
 
 #include <algorithm>
 

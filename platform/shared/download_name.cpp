@@ -1,4 +1,4 @@
-#include "platform/backend/download_name.h"
+#include "platform/shared/download_name.h"
 #include "lib/utf8/utf8.h"
 
 namespace velka::platform {

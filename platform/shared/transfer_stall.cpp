@@ -1,4 +1,4 @@
-#include "platform/backend/transfer_stall.h"
+#include "platform/shared/transfer_stall.h"
 
 #include <algorithm>
 

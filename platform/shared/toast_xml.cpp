@@ -1,5 +1,5 @@
-#include "platform/backend/toast_xml.h"
-#include "platform/backend/notification_sound.h"
+#include "platform/shared/toast_xml.h"
+#include "platform/shared/notification_sound.h"
 
 #include <algorithm>
 
