@@ -1,6 +1,6 @@
 #include "platform/linux/linux_backend.h"
+#include "platform/linux/dock_badge.h"
 #include "platform/linux/gtk_image.h"
-#include "platform/linux/launcher_entry.h"
 #include "platform/linux/linux_default_handler.h"
 #include "platform/linux/linux_instance_channel.h"
 #include "platform/linux/linux_menu_bar.h"
@@ -285,7 +285,7 @@ AppBadge* LinuxBackend::app_badge()
     // On the program's own connection, which a bus that drops it cannot turn into an exit.
     if (!m_app_badge && m_session_bus) {
         char const* program = g_get_prgname();
-        m_app_badge = std::make_unique<LauncherEntry>(m_session_bus, std::string(program ? program : "") + ".desktop");
+        m_app_badge = std::make_unique<DockBadge>(m_session_bus, std::string(program ? program : "") + ".desktop");
     }
     return m_app_badge.get();
 }

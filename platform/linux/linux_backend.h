@@ -14,7 +14,7 @@
 // - application menu bar with accelerators on every window: linux_menu_bar
 // - tray icon: linux_tray (a StatusNotifierItem of our own with a dbusmenu)
 // - desktop notifications: linux_notifications (org.freedesktop.Notifications)
-// - program badge: launcher_entry (com.canonical.Unity.LauncherEntry), urgency hint
+// - program badge: dock_badge (com.canonical.Unity.LauncherEntry), urgency hint
 // - single-instance channel: linux_instance_channel (a well-known name on the session bus)
 // - monitors with work areas, XDG user folders, default icon from the embedded PNG
 // - default handler for addresses and Debian packages: linux_default_handler (GIO)
@@ -39,7 +39,7 @@
 
 namespace velka::platform::linux_backend {
 
-class LauncherEntry;
+class DockBadge;
 class LinuxTray;
 class LinuxWindow;
 
@@ -105,7 +105,7 @@ private:
     std::shared_ptr<DesktopNotifications> m_notifications;
     std::shared_ptr<InstanceChannel> m_instance_channel;
     // Made on first use, on the main thread.
-    std::unique_ptr<LauncherEntry> m_app_badge;
+    std::unique_ptr<DockBadge> m_app_badge;
     std::optional<NotificationClick> m_notification_click;
     // The program's own connection, which the instance channel uses; null without a bus.
     GDBusConnection* m_session_bus { nullptr };

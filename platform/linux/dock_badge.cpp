@@ -1,4 +1,4 @@
-#include "platform/linux/launcher_entry.h"
+#include "platform/linux/dock_badge.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -21,19 +21,19 @@ static std::string object_path_for(std::string const& desktop_file_id)
     return path;
 }
 
-LauncherEntry::LauncherEntry(GDBusConnection* connection, std::string const& desktop_file_id)
+DockBadge::DockBadge(GDBusConnection* connection, std::string const& desktop_file_id)
     : m_connection(G_DBUS_CONNECTION(g_object_ref(connection)))
     , m_application_uri("application://" + desktop_file_id)
     , m_object_path(object_path_for(desktop_file_id))
 {
 }
 
-LauncherEntry::~LauncherEntry()
+DockBadge::~DockBadge()
 {
     g_object_unref(m_connection);
 }
 
-void LauncherEntry::show(Badge const& badge)
+void DockBadge::show(Badge const& badge)
 {
     std::int64_t count = 0;
     if (badge.kind == Badge::Kind::Flag)
@@ -50,7 +50,7 @@ void LauncherEntry::show(Badge const& badge)
     m_showing = visible;
 }
 
-void LauncherEntry::clear_before_exit()
+void DockBadge::clear_before_exit()
 {
     if (!m_showing)
         return;

@@ -14,13 +14,13 @@ namespace velka::platform::linux_backend {
 // with "count" (int64) and "count-visible". The protocol has no mark without a number: a flag
 // is the count 1, which every reader draws, where a visible count of 0 is drawn by some as "0"
 // and by others not at all.
-class LauncherEntry final : public AppBadge {
+class DockBadge final : public AppBadge {
 public:
     // On a connection of the caller's choice; takes a reference.
-    LauncherEntry(GDBusConnection*, std::string const& desktop_file_id);
-    ~LauncherEntry() override;
-    LauncherEntry(LauncherEntry const&) = delete;
-    LauncherEntry& operator=(LauncherEntry const&) = delete;
+    DockBadge(GDBusConnection*, std::string const& desktop_file_id);
+    ~DockBadge() override;
+    DockBadge(DockBadge const&) = delete;
+    DockBadge& operator=(DockBadge const&) = delete;
 
     void show(Badge const&) override;
     void clear_before_exit() override;
