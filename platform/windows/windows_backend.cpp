@@ -110,6 +110,21 @@ Result<std::unique_ptr<WindowsBackend>> WindowsBackend::create(std::string const
     return backend;
 }
 
+// Windows sends the activation to the thread that registered the class, the main one, through
+// its message loop; the windows come forward once the call has returned to the system.
+void WindowsBackend::register_toast_activator(GUID const& clsid)
+{
+    m_toast_activator = ToastActivator::register_class(clsid, [this] {
+        post([this] {
+            for (auto* window : m_windows) {
+                (void)window->unminimize();
+                (void)window->show();
+                (void)window->set_focus();
+            }
+        });
+    });
+}
+
 WindowsBackend::~WindowsBackend()
 {
     m_trays.clear();

@@ -120,7 +120,6 @@ private:
     void run_posted_work();
     bool translate_accelerator(MSG&);
     WindowsWindow* window_of(HWND) const;
-    // Defined with the activator, toast_activator.cpp.
     void register_toast_activator(GUID const& clsid);
 
     HINSTANCE m_module;
