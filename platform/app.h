@@ -6,7 +6,7 @@
 #include "platform/facility.h"
 #include "platform/menu.h"
 #include "platform/run_event.h"
-#include "platform/tray.h"
+#include "platform/tray_icon.h"
 #include "platform/window.h"
 #include "platform/window_attributes.h"
 

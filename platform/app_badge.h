@@ -19,7 +19,7 @@ struct Badge {
     bool operator==(Badge const&) const = default;
 };
 
-// Where the desktop shows the program's badge: the launcher's icon (docks and panels), or the
+// Where the desktop shows the program's badge: the program's icon in docks and panels, or the
 // taskbar button of the program's windows. Main thread.
 class AppBadge {
 public:

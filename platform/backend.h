@@ -4,7 +4,7 @@
 #include "platform/geometry.h"
 #include "platform/menu.h"
 #include "platform/scheme.h"
-#include "platform/tray.h"
+#include "platform/tray_icon.h"
 #include "platform/web_notification.h"
 #include "platform/window.h"
 #include "platform/window_attributes.h"

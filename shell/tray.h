@@ -2,7 +2,7 @@
 
 #include "platform/app.h"
 #include "platform/image.h"
-#include "platform/tray.h"
+#include "platform/tray_icon.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 // Suggested download names come from the server: whatever they hold, the saved name is one
 // plain file name inside the downloads folder.
-#include "platform/backend/download_name.h"
+#include "platform/shared/download_name.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Arbitrary response heads. Every header found has a name of visible characters without a colon,
 // and a value with no control character but tabs and no blank at either end.
 
-#include "platform/backend/response_head.h"
+#include "platform/shared/response_head.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 #include "platform/linux/downloads.h"
-#include "platform/backend/download_name.h"
+#include "platform/shared/download_name.h"
 #include "lib/origin/origin.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 #include "platform/durable_file.h"
-#include "platform/backend/bounded_read.h"
+#include "platform/shared/bounded_read.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,7 +1,12 @@
 #include "platform/linux/linux_backend.h"
+#include "platform/linux/dock_badge.h"
 #include "platform/linux/gtk_image.h"
-#include "platform/linux/launcher_entry.h"
+#include "platform/linux/linux_default_handler.h"
 #include "platform/linux/linux_instance_channel.h"
+#include "platform/linux/linux_menu_bar.h"
+#include "platform/linux/linux_notifications.h"
+#include "platform/linux/linux_scripts.h"
+#include "platform/linux/linux_tray.h"
 #include "platform/linux/linux_window.h"
 #include "platform/linux/session_bus.h"
 #include "platform/linux/session_end.h"
@@ -61,6 +66,11 @@ LinuxBackend::~LinuxBackend()
         g_object_unref(m_shared_session_bus);
     if (m_web_context)
         g_object_unref(m_web_context);
+}
+
+std::string LinuxBackend::page_channel_script() const
+{
+    return scripts::page_channel_js;
 }
 
 std::filesystem::path LinuxBackend::user_folder(UserFolder folder, std::string const& app_id) const
@@ -214,6 +224,70 @@ std::vector<Monitor> LinuxBackend::monitors() const
         monitors.push_back(Monitor { physical(area), physical(work_area), static_cast<double>(scale), monitor == primary });
     }
     return monitors;
+}
+
+Result<> LinuxBackend::set_app_menu(Menu const& menu)
+{
+    m_app_menu = menu;
+    for (auto* window : m_windows)
+        attach_app_menu(*window);
+    return {};
+}
+
+void LinuxBackend::attach_app_menu(LinuxWindow& window)
+{
+    if (m_app_menu && !window.has_menu_bar())
+        add_menu_bar(*this, window, *m_app_menu);
+}
+
+Result<> LinuxBackend::add_tray(TrayIcon const& icon)
+{
+    auto tray = TRY(LinuxTray::create(*this, icon));
+    if (tray)
+        m_trays.push_back(std::move(tray));
+    return {};
+}
+
+Result<> LinuxBackend::open_with_default_handler(std::string const& address, std::optional<std::string> const& program)
+{
+    return open_address(address, program);
+}
+
+// A package installer of the desktop opens the package it is given and asks the user; it takes
+// no command line of ours, so an installer that needs parameters (the Windows ones) cannot start
+// here.
+Result<> LinuxBackend::start_installer(std::string const& file, std::string const& parameters)
+{
+    if (!parameters.empty())
+        return failure("this system cannot start an installer with parameters");
+    return open_address(file, {});
+}
+
+DesktopNotifications* LinuxBackend::notifications()
+{
+    std::scoped_lock guard(m_notifications_lock);
+    if (!m_notifications) {
+        auto notifications = LinuxNotifications::create([this](std::function<void()> work) { post(std::move(work)); });
+        if (notifications) {
+            notifications->set_click_scope([this](std::optional<std::string> const& token, std::function<void()> const& answer) {
+                m_notification_click = NotificationClick { token };
+                answer();
+                m_notification_click.reset();
+            });
+        }
+        m_notifications = std::move(notifications);
+    }
+    return m_notifications.get();
+}
+
+AppBadge* LinuxBackend::app_badge()
+{
+    // On the program's own connection, which a bus that drops it cannot turn into an exit.
+    if (!m_app_badge && m_session_bus) {
+        char const* program = g_get_prgname();
+        m_app_badge = std::make_unique<DockBadge>(m_session_bus, std::string(program ? program : "") + ".desktop");
+    }
+    return m_app_badge.get();
 }
 
 }

@@ -1,31 +1,30 @@
 #pragma once
 
-// The Linux backend: GTK 3, WebKitGTK 4.1, GIO and libdbusmenu-glib.
+// The Linux backend: GTK 3, WebKitGTK 4.1, GIO and libdbusmenu-glib. Every override of
+// platform::Backend is defined in linux_backend.cpp and hands off to the feature's file.
 //
-// Implements, of platform::Backend:
-// - the event loop (gtk_main), the main-thread queue (GLib idle sources), quit;
-// - windows (linux_window) with their web view (linux_web_view): per-document scripts for the
-//   top frame at document start, script evaluation, the app scheme (<scheme>://localhost,
-//   secure and CORS-enabled), one persistent profile in the XDG data and cache folders, the web
-//   process sandbox, a trusted certificate for a test service;
-// - the page channel (page_channel.js, linux_page_transport): a script message handler with
-//   reply, text messages only; replies travel as the answers to the messages. The web view
-//   cannot name the sending document, so PageMessage::source_origin stays empty and the
-//   envelope's origin counts;
-// - the application menu bar (GtkMenuBar with accelerators) on every window, the tray icon (a
-//   StatusNotifierItem of our own with a dbusmenu), desktop notifications
-//   (org.freedesktop.Notifications), the program's badge (com.canonical.Unity.LauncherEntry)
-//   with the window's urgency hint, the single-instance channel (a well-known name on the
-//   session bus);
-// - monitors with their work areas, user folders (XDG data, cache and state), the default icon
-//   from the PNG built into the program, the default handler (GIO) for addresses, and installers:
-//   a Debian package handed to the default handler;
-// - window geometry reported once it has settled; the first settled geometry of a new window,
-//   and a place equal to the one last set or reported, are not reported as moves.
+// Implements:
+// - event loop, main-thread queue, quit: gtk_main and GLib idle sources
+// - windows with their web view: linux_window, linux_web_view (one web context and profile)
+// - web view features: web_view_features (zoom, find bar, permission prompts, spelling; and
+//   context-wide downloads and the trusted certificate of a test service)
+// - app scheme: <scheme>://localhost, secure and CORS-enabled
+// - page channel: linux_page_transport (a script message handler with reply, text only)
+// - network and web process recovery: network_process_recovery, web_process_recovery
+// - application menu bar with accelerators on every window: linux_menu_bar
+// - tray icon: linux_tray (a StatusNotifierItem of our own with a dbusmenu)
+// - desktop notifications: linux_notifications (org.freedesktop.Notifications)
+// - program badge: dock_badge (com.canonical.Unity.LauncherEntry), urgency hint
+// - single-instance channel: linux_instance_channel (a well-known name on the session bus)
+// - monitors with work areas, XDG user folders, default icon from the embedded PNG
+// - default handler for addresses and Debian packages: linux_default_handler (GIO)
+// - window geometry once settled: the first one, and a place equal to the last, are no moves
 //
-// Leaves out: relaunch() (restarting the program fails with its default text), installers that
-// take parameters (the Windows ones), the web view runtime's "not installed" dialog (WebKitGTK
-// is a dependency of the package), and the source origin of page messages.
+// Leaves out:
+// - relaunch() (fails with its default text)
+// - installers that take parameters (the Windows ones)
+// - the web view runtime's "not installed" dialog (WebKitGTK is a dependency of the package)
+// - the source origin of page messages (the web view cannot name the sending document)
 
 #include "platform/backend.h"
 
@@ -40,7 +39,7 @@
 
 namespace velka::platform::linux_backend {
 
-class LauncherEntry;
+class DockBadge;
 class LinuxTray;
 class LinuxWindow;
 
@@ -68,12 +67,9 @@ public:
     Result<> set_app_menu(Menu const&) override;
     Result<> add_tray(TrayIcon const&) override;
     Result<> open_with_default_handler(std::string const& address, std::optional<std::string> const& program) override;
-    // Defined in linux_installer_start.cpp.
     Result<> start_installer(std::string const& file, std::string const& parameters) override;
-    // Defined next to its implementation, linux_notifications.cpp.
     DesktopNotifications* notifications() override;
     InstanceChannel* instance_channel() override;
-    // Defined next to its implementation, launcher_entry.cpp.
     AppBadge* app_badge() override;
 
     BackendDelegate* delegate() const { return m_delegate; }
@@ -102,14 +98,14 @@ private:
     std::unique_ptr<SchemeHandler> m_scheme_handler;
     std::optional<Menu> m_app_menu;
     std::vector<LinuxWindow*> m_windows;
-    // Defined in linux_tray.cpp; shared so that this header needs no complete type.
+    // Shared so that this header needs no complete type.
     std::vector<std::shared_ptr<LinuxTray>> m_trays;
     // Made on first use, which may be on a worker thread.
     std::mutex m_notifications_lock;
     std::shared_ptr<DesktopNotifications> m_notifications;
     std::shared_ptr<InstanceChannel> m_instance_channel;
     // Made on first use, on the main thread.
-    std::unique_ptr<LauncherEntry> m_app_badge;
+    std::unique_ptr<DockBadge> m_app_badge;
     std::optional<NotificationClick> m_notification_click;
     // The program's own connection, which the instance channel uses; null without a bus.
     GDBusConnection* m_session_bus { nullptr };

@@ -1,4 +1,4 @@
-#include "platform/linux/linux_backend.h"
+#include "platform/linux/linux_default_handler.h"
 
 #include <gio/gio.h>
 
@@ -36,7 +36,7 @@ static std::string command_line_of(std::string const& program)
 // A URI goes to the desktop's default handler for its scheme; the path of an existing folder
 // opens in the file manager, that of an existing file in the default program for its type (the
 // package installer for a downloaded update); a named program gets the address as its argument.
-Result<> LinuxBackend::open_with_default_handler(std::string const& address, std::optional<std::string> const& program)
+Result<> open_address(std::string const& address, std::optional<std::string> const& program)
 {
     GError* error = nullptr;
     if (program) {

@@ -1,6 +1,7 @@
 #include "platform/accelerator.h"
 #include "lib/utf8/ascii_case.h"
 #include "platform/linux/linux_backend.h"
+#include "platform/linux/linux_menu_bar.h"
 #include "platform/linux/linux_window.h"
 #include "platform/menu_access_key.h"
 
@@ -193,24 +194,14 @@ private:
 
 }
 
-Result<> LinuxBackend::set_app_menu(Menu const& menu)
-{
-    m_app_menu = menu;
-    for (auto* window : m_windows)
-        attach_app_menu(*window);
-    return {};
-}
-
 // A widget has one parent: every window gets a menu bar of its own, built from the one model.
-void LinuxBackend::attach_app_menu(LinuxWindow& window)
+void add_menu_bar(LinuxBackend& backend, LinuxWindow& window, Menu const& menu)
 {
-    if (!m_app_menu || window.has_menu_bar())
-        return;
     GtkAccelGroup* accelerators = gtk_accel_group_new();
     gtk_window_add_accel_group(window.gtk_window(), accelerators);
-    MenuBarBuilder builder(*this, window, accelerators);
+    MenuBarBuilder builder(backend, window, accelerators);
     GtkWidget* bar = gtk_menu_bar_new();
-    for (auto const& entry : m_app_menu->entries)
+    for (auto const& entry : menu.entries)
         gtk_menu_shell_append(GTK_MENU_SHELL(bar), builder.build(entry));
     g_object_unref(accelerators);
     gtk_box_pack_start(window.layout(), bar, FALSE, FALSE, 0);

@@ -1,8 +1,8 @@
 #include "platform/linux/linux_notifications.h"
-#include "platform/backend/notification_sound.h"
 #include "platform/linux/linux_backend.h"
 #include "platform/linux/session_bus.h"
 #include "platform/process_info.h"
+#include "platform/shared/notification_sound.h"
 
 #include <optional>
 #include <string>
@@ -13,23 +13,6 @@ namespace velka::platform::linux_backend {
 static constexpr char const service_name[] = "org.freedesktop.Notifications";
 static constexpr char const object_path[] = "/org/freedesktop/Notifications";
 static constexpr char const interface_name[] = "org.freedesktop.Notifications";
-
-DesktopNotifications* LinuxBackend::notifications()
-{
-    std::scoped_lock guard(m_notifications_lock);
-    if (!m_notifications) {
-        auto notifications = LinuxNotifications::create([this](std::function<void()> work) { post(std::move(work)); });
-        if (notifications) {
-            notifications->set_click_scope([this](std::optional<std::string> const& token, std::function<void()> const& answer) {
-                m_notification_click = NotificationClick { token };
-                answer();
-                m_notification_click.reset();
-            });
-        }
-        m_notifications = std::move(notifications);
-    }
-    return m_notifications.get();
-}
 
 struct LinuxNotifications::Pending {
     std::weak_ptr<LinuxNotifications> owner;

@@ -1,6 +1,5 @@
 #include "platform/linux/linux_page_transport.h"
 #include "platform/linux/linux_backend.h"
-#include "platform/linux/linux_scripts.h"
 
 #include <memory>
 
@@ -8,11 +7,6 @@ namespace velka::platform::linux_backend {
 
 // The name under which pages post messages to the host.
 static constexpr char const message_handler_name[] = "velka";
-
-std::string LinuxBackend::page_channel_script() const
-{
-    return scripts::page_channel_js;
-}
 
 LinuxPageTransport::LinuxPageTransport(LinuxBackend& backend, std::string label, WebKitWebView* view)
     : m_backend(backend)

@@ -301,12 +301,4 @@ GVariant* LinuxTray::on_get_property(GDBusConnection*, char const*, char const*,
     return value;
 }
 
-Result<> LinuxBackend::add_tray(TrayIcon const& icon)
-{
-    auto tray = TRY(LinuxTray::create(*this, icon));
-    if (tray)
-        m_trays.push_back(std::move(tray));
-    return {};
-}
-
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "lib/result/result.h"
-#include "platform/tray.h"
+#include "platform/tray_icon.h"
 
 #include <gio/gio.h>
 #include <libdbusmenu-glib/server.h>

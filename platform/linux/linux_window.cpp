@@ -5,7 +5,7 @@
 #include "platform/linux/web_notifications.h"
 #include "platform/linux/web_process_recovery.h"
 #include "platform/linux/web_view_features.h"
-#include "platform/backend/window_placement.h"
+#include "platform/shared/window_placement.h"
 
 #include <gdk/gdkx.h>
 #ifdef GDK_WINDOWING_WAYLAND

@@ -1,6 +1,6 @@
 #include "platform/linux/soup_http_client.h"
-#include "platform/backend/http_client_rules.h"
-#include "platform/backend/transfer_stall.h"
+#include "platform/shared/http_client_rules.h"
+#include "platform/shared/transfer_stall.h"
 
 #include <libsoup/soup.h>
 #include <malloc.h>

@@ -1,5 +1,5 @@
 #include "platform/linux/spell_checking.h"
-#include "platform/backend/spelling_dictionaries.h"
+#include "platform/shared/spelling_dictionaries.h"
 
 #include <filesystem>
 #include <string>

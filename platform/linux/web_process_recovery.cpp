@@ -1,5 +1,5 @@
 #include "platform/linux/web_process_recovery.h"
-#include "platform/backend/web_process_restarts.h"
+#include "platform/shared/web_process_restarts.h"
 
 namespace velka::platform::linux_backend {
 

@@ -1,5 +1,5 @@
 #include "platform/durable_file.h"
-#include "platform/backend/bounded_read.h"
+#include "platform/shared/bounded_read.h"
 #include "platform/windows/system_error.h"
 #include "platform/windows/wide_text.h"
 

@@ -1,7 +1,6 @@
 #include "platform/windows/shell_execute.h"
 #include "platform/windows/system_error.h"
 #include "platform/windows/wide_text.h"
-#include "platform/windows/windows_backend.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -51,16 +50,6 @@ Result<> start_program(std::string const& file, std::string const& parameters)
     if (result > 32)
         return {};
     return failure("cannot start the installer " + file + ": ShellExecuteW returned " + std::to_string(result));
-}
-
-Result<> WindowsBackend::open_with_default_handler(std::string const& address, std::optional<std::string> const& program)
-{
-    return open_address(address, program);
-}
-
-Result<> WindowsBackend::start_installer(std::string const& file, std::string const& parameters)
-{
-    return start_program(file, parameters);
 }
 
 }

@@ -1,5 +1,5 @@
 #include "platform/windows/taskbar_badge.h"
-#include "platform/backend/badge_text.h"
+#include "platform/shared/badge_text.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/windows_backend.h"
 #include "platform/windows/windows_window.h"
@@ -186,28 +186,6 @@ void TaskbarBadge::apply(HWND window) const
 }
 
 namespace velka::platform::windows_backend {
-
-AppBadge* WindowsBackend::app_badge()
-{
-    if (!m_taskbar_badge)
-        m_taskbar_badge = std::make_unique<TaskbarBadge>(m_options.taskbar_overlay ? m_options.taskbar_overlay : system_taskbar_overlay());
-    return m_taskbar_badge.get();
-}
-
-bool WindowsBackend::taskbar_message(HWND window, UINT message)
-{
-    if (message != m_taskbar_button_created || m_taskbar_button_created == 0)
-        return false;
-    app_badge();
-    m_taskbar_badge->button_created(window);
-    return true;
-}
-
-void WindowsBackend::forget_taskbar_button(HWND window)
-{
-    if (m_taskbar_badge)
-        m_taskbar_badge->forget(window);
-}
 
 // The button flashes until the window comes to the foreground; one that is there already has
 // the user's eye.

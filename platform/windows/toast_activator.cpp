@@ -1,6 +1,4 @@
 #include "platform/windows/toast_activator.h"
-#include "platform/windows/windows_backend.h"
-#include "platform/windows/windows_window.h"
 
 #include <bcrypt.h>
 
@@ -119,21 +117,6 @@ ToastActivator::ToastActivator(DWORD cookie)
 ToastActivator::~ToastActivator()
 {
     CoRevokeClassObject(m_cookie);
-}
-
-// Windows sends the activation to the thread that registered the class, the main one, through
-// its message loop; the windows come forward once the call has returned to the system.
-void WindowsBackend::register_toast_activator(GUID const& clsid)
-{
-    m_toast_activator = ToastActivator::register_class(clsid, [this] {
-        post([this] {
-            for (auto* window : m_windows) {
-                (void)window->unminimize();
-                (void)window->show();
-                (void)window->set_focus();
-            }
-        });
-    });
 }
 
 }

@@ -1,5 +1,7 @@
 #include "platform/windows/windows_backend.h"
-#include "platform/backend/icon_conversion.h"
+#include "platform/shared/icon_conversion.h"
+#include "platform/windows/native_icon.h"
+#include "platform/windows/shell_execute.h"
 #include "platform/windows/system_error.h"
 #include "platform/windows/taskbar_badge.h"
 #include "platform/windows/toast_activator.h"
@@ -108,6 +110,21 @@ Result<std::unique_ptr<WindowsBackend>> WindowsBackend::create(std::string const
     return backend;
 }
 
+// Windows sends the activation to the thread that registered the class, the main one, through
+// its message loop; the windows come forward once the call has returned to the system.
+void WindowsBackend::register_toast_activator(GUID const& clsid)
+{
+    m_toast_activator = ToastActivator::register_class(clsid, [this] {
+        post([this] {
+            for (auto* window : m_windows) {
+                (void)window->unminimize();
+                (void)window->show();
+                (void)window->set_focus();
+            }
+        });
+    });
+}
+
 WindowsBackend::~WindowsBackend()
 {
     m_trays.clear();
@@ -149,61 +166,6 @@ std::filesystem::path WindowsBackend::user_folder(UserFolder folder, std::string
     if (base.empty())
         return {};
     return base / widen(app_id);
-}
-
-namespace {
-
-// Reads a bitmap as top-down 32-bit pixels.
-std::optional<std::vector<std::uint8_t>> bitmap_pixels(HDC screen, HBITMAP bitmap, int width, int height)
-{
-    BITMAPINFO info {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    std::vector<std::uint8_t> pixels(std::size_t(width) * std::size_t(height) * 4);
-    if (GetDIBits(screen, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS) != height)
-        return std::nullopt;
-    return pixels;
-}
-
-std::optional<Image> image_of_icon(HICON icon)
-{
-    ICONINFO info {};
-    if (!GetIconInfo(icon, &info))
-        return std::nullopt;
-    BITMAP mask_format {};
-    GetObjectW(info.hbmMask, sizeof mask_format, &mask_format);
-    int const width = mask_format.bmWidth;
-    // A monochrome icon's mask holds the AND and XOR halves one above the other.
-    int const height = info.hbmColor ? mask_format.bmHeight : mask_format.bmHeight / 2;
-    IconBitmaps bitmaps { static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), std::nullopt, {} };
-    HDC screen = GetDC(nullptr);
-    bool readable = width > 0 && height > 0;
-    if (readable && info.hbmColor) {
-        bitmaps.colour_bgra = bitmap_pixels(screen, info.hbmColor, width, height);
-        auto mask = bitmap_pixels(screen, info.hbmMask, width, height);
-        readable = bitmaps.colour_bgra && mask;
-        if (readable) {
-            bitmaps.mask.resize(std::size_t(width) * std::size_t(height));
-            for (std::size_t i = 0; i < bitmaps.mask.size(); ++i)
-                bitmaps.mask[i] = (*mask)[i * 4];
-        }
-    }
-    ReleaseDC(nullptr, screen);
-    if (info.hbmColor)
-        DeleteObject(info.hbmColor);
-    DeleteObject(info.hbmMask);
-    if (!readable)
-        return std::nullopt;
-    auto image = image_from_icon_bitmaps(bitmaps);
-    if (!image)
-        return std::nullopt;
-    return std::move(*image);
-}
-
 }
 
 std::optional<Image> WindowsBackend::load_default_icon(std::span<std::uint8_t const>) const
@@ -470,6 +432,38 @@ InstanceChannel* WindowsBackend::instance_channel()
     if (!m_instance_channel)
         m_instance_channel = std::make_unique<WindowsInstanceChannel>(m_module);
     return m_instance_channel.get();
+}
+
+Result<> WindowsBackend::open_with_default_handler(std::string const& address, std::optional<std::string> const& program)
+{
+    return open_address(address, program);
+}
+
+Result<> WindowsBackend::start_installer(std::string const& file, std::string const& parameters)
+{
+    return start_program(file, parameters);
+}
+
+AppBadge* WindowsBackend::app_badge()
+{
+    if (!m_taskbar_badge)
+        m_taskbar_badge = std::make_unique<TaskbarBadge>(m_options.taskbar_overlay ? m_options.taskbar_overlay : system_taskbar_overlay());
+    return m_taskbar_badge.get();
+}
+
+bool WindowsBackend::taskbar_message(HWND window, UINT message)
+{
+    if (message != m_taskbar_button_created || m_taskbar_button_created == 0)
+        return false;
+    app_badge();
+    m_taskbar_badge->button_created(window);
+    return true;
+}
+
+void WindowsBackend::forget_taskbar_button(HWND window)
+{
+    if (m_taskbar_badge)
+        m_taskbar_badge->forget(window);
 }
 
 }

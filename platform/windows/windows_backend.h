@@ -1,62 +1,31 @@
 #pragma once
 
-// The Windows backend: Win32 windows, menus and notification-area icon, WebView2 web views.
+// The Windows backend: Win32 windows, menus and notification-area icon, WebView2 web views. Every
+// override of platform::Backend is defined in windows_backend.cpp and hands off to the feature's file.
 //
-// What it implements:
-// - the event loop on the main thread (GetMessageW), work posted from any thread in posting
-//   order (a queue behind a hidden message window), quit;
-// - windows of per-monitor DPI awareness v2: client size at the monitor's scale, centring in the
-//   primary monitor's work area, minimum and maximum size (WM_GETMINMAXINFO), the icon group
-//   32512, the window operations and queries of platform/window.h, fullscreen over the monitor;
-//   moves, resizes, close requests and the end of a window reported to the delegate, and the
-//   end of the logon session (WM_QUERYENDSESSION answered yes; WM_ENDSESSION reported, and the
-//   run's end done before it is answered);
-// - the application menu as a native menu bar on every window, with its accelerator table,
-//   accelerators also while the web view has the keyboard focus (AcceleratorKeyPressed), the
-//   edit items as synthetic Control keystrokes (SendInput);
-// - tray icons (Shell_NotifyIconW, version 4) with their popup menu, added again when the
-//   taskbar restarts ("TaskbarCreated");
-// - the web view (WebView2Loader.dll loaded at run time): the profile folder, the app scheme
-//   answered through WebResourceRequested on http://<scheme>.localhost, page scripts at document
-//   creation in the top frame only, the page channel (chrome.webview.postMessage to
-//   WebMessageReceived, the replies by PostWebMessageAsString, dropped once the document that
-//   made the call was replaced: ContentLoading, when the new one commits), script evaluation, the
-//   current address; the missing-runtime task dialog; a page process that ends (ProcessFailed;
-//   one that only does not answer is left alone) bringing the start address back, or the stopped address after three ends in
-//   a minute, and a browser process that ends getting a new environment and controller; a failed
-//   creation of the environment or the controller tried again from a new environment three times
-//   with a growing pause (not after ERROR_INVALID_STATE), then a task dialog that offers to try
-//   again or to quit; the keyboard focus handed to the web view when it arrives in the focused
-//   window and on every activation; the window's moves told to the web view
-//   (NotifyParentWindowPositionChanged); the app origin's requests of frames and workers too
-//   (the filter with request source kinds where the runtime has it); the boot page's dark
-//   background in the window class and as the web view's default background in dark mode; the
-//   build's trusted certificate for the service host (ServerCertificateErrorDetected, the exact
-//   certificate only); the engine's own non-persistent notifications of the allowed origins
-//   offered to the program (NotificationReceived, which the runtime does not raise for a service
-//   worker's showNotification), those of other origins dropped, and the engine's permission to
-//   notify for those origins only (PermissionRequested);
-// - the process's AppUserModelID, the application identifier, set before anything is shown;
-// - the single-instance channel (named mutex, message window, WM_COPYDATA);
-// - the program's badge as the overlay icon of its windows' taskbar buttons (ITaskbarList3,
-//   once "TaskbarButtonCreated" has come), drawn by the backend, and a flashing button for a
-//   window in the background that asks for attention (FlashWindowEx);
-// - desktop notifications as WinRT toasts (Windows.UI.Notifications) attributed to the
-//   notification's identity, with the sound table's audio and the actions as buttons, watched
-//   from the main loop; where the system has no toast service, balloons of the tray icon
-//   (NIF_INFO), a click on one being the "default" action; the program as its toasts' COM
-//   activator (a click on a toast it no longer watches brings its windows forward);
-// - monitors (EnumDisplayMonitors), known folders, the default icon from the icon group,
-//   opening addresses (ShellExecuteExW), starting installers (ShellExecuteW), the durable file
-//   write and the bounded read, the process's path and command line, threads with a chosen
-//   stack, and libsodium's random source (ProcessPrng, else BCryptGenRandom);
-// - the HTTP client on WinHTTP (the user's proxy settings, the system's certificate store, the
-//   build's certificate for the service host only).
+// Implements:
+// - event loop (GetMessageW), work posted from any thread in order (a hidden message window), quit
+// - windows of per-monitor DPI awareness v2 with the operations of platform/window.h: windows_window
+// - the end of the logon session (WM_QUERYENDSESSION, WM_ENDSESSION): windows_window, end_session()
+// - application menu bar on every window, accelerators also in the web view: native_menu
+// - tray icons (Shell_NotifyIconW v4), added again when the taskbar restarts: windows_tray
+// - web view (WebView2Loader.dll at run time), app scheme on http://<scheme>.localhost, page
+//   scripts and channel, process and creation failures, focus, dark background, trusted
+//   certificate, the engine's notifications and permission: windows_web_view
+// - the missing-runtime task dialog: missing_runtime_dialog
+// - AppUserModelID, set before anything is shown
+// - single-instance channel (named mutex, message window, WM_COPYDATA): windows_instance_channel
+// - program badge as taskbar overlay icon, flashing buttons (FlashWindowEx): taskbar_badge
+// - desktop notifications as WinRT toasts, else tray balloons: windows_notifications, toast_notifier
+// - the program as its toasts' COM activator: toast_activator
+// - monitors (EnumDisplayMonitors), known folders, default icon from the icon group: native_icon
+// - opening addresses (ShellExecuteExW) and starting installers (ShellExecuteW): shell_execute
+// - durable file write, bounded read, process facts, big-stack threads, random source (ProcessPrng)
+// - HTTP client on WinHTTP (user's proxy, system store, build certificate): winhttp_client
 //
-// What it leaves out:
-// - the WebView2 features that the Linux backend adds around its web view (find bar, zoom keys,
-//   downloads, permission prompts, spell checking);
-// - relaunching the program.
+// Leaves out:
+// - the Linux web view features (find bar, zoom keys, downloads, permission prompts, spelling)
+// - relaunching the program
 
 #include "platform/backend.h"
 #include "platform/windows/native_menu.h"
@@ -120,7 +89,6 @@ public:
     Result<> start_installer(std::string const& file, std::string const& parameters) override;
     DesktopNotifications* notifications() override;
     InstanceChannel* instance_channel() override;
-    // Defined with the badge, taskbar_badge.cpp, as are the two below.
     AppBadge* app_badge() override;
 
     // What a window's procedure hands over of the shell's "TaskbarButtonCreated": true when the
@@ -152,7 +120,6 @@ private:
     void run_posted_work();
     bool translate_accelerator(MSG&);
     WindowsWindow* window_of(HWND) const;
-    // Defined with the activator, toast_activator.cpp.
     void register_toast_activator(GUID const& clsid);
 
     HINSTANCE m_module;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/backend.h"
-#include "platform/backend/web_process_restarts.h"
+#include "platform/shared/web_process_restarts.h"
 #include "platform/windows/com_handler.h"
 #include "platform/windows/trusted_certificate.h"
 

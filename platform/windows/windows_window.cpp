@@ -1,5 +1,5 @@
 #include "platform/windows/windows_window.h"
-#include "platform/backend/window_placement.h"
+#include "platform/shared/window_placement.h"
 #include "platform/windows/native_icon.h"
 #include "platform/windows/system_error.h"
 #include "platform/windows/wide_text.h"

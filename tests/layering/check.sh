@@ -34,7 +34,7 @@ found=$(sources "#include *\"(platform|$program_pattern)/" lib || true)
 found=$(sources "#include *\"($program_pattern)/" platform || true)
 [ -z "$found" ] || complain "platform/ includes the program:" "$found"
 
-found=$(sources '#include *"platform/(linux|windows|testing|core|backend)/' "${program[@]}" || true)
+found=$(sources '#include *"platform/(linux|windows|testing|core|shared)/' "${program[@]}" || true)
 [ -z "$found" ] || complain "the program includes a backend or the platform's internals:" "$found"
 
 found=$(sources '#include *"platform/(linux|windows)/' platform --exclude-dir=linux --exclude-dir=windows --exclude-dir=testing || true)

@@ -113,7 +113,7 @@ for path in /usr/bin/velka "$library" "/usr/share/applications/$app_id.desktop" 
     [[ -e $path ]] || fail "$path is not installed"
 done
 # What users start is the launcher: it links GLib alone and loads the program library.
-"$repo/tests/unit/platform/launcher/links_glib_only.sh" /usr/bin/velka > /dev/null || fail "/usr/bin/velka links more than GLib"
+"$repo/tests/unit/platform/linux/launcher/links_glib_only.sh" /usr/bin/velka > /dev/null || fail "/usr/bin/velka links more than GLib"
 readelf -d "$library" | grep -q 'NEEDED.*libwebkit2gtk-4\.1' || fail "$library does not link the web engine"
 
 step "starting /usr/bin/velka under Xvfb"

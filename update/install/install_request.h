@@ -42,8 +42,8 @@ struct InstallRequest {
 // 512 MiB leaves room for ten times that and still fits any machine that runs the program.
 inline constexpr std::uint64_t maximum_update_size = std::uint64_t(512) << 20;
 
-// Paths cross into libarchive, the command line, the launcher and messages as UTF-8 text, never
-// through the narrow code page that path::string() uses on Windows.
+// Paths cross into libarchive, the command line, the installer's start and messages as UTF-8
+// text, never through the narrow code page that path::string() uses on Windows.
 inline std::string utf8_text(std::filesystem::path const& path)
 {
 #if defined(_WIN32)

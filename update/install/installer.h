@@ -60,8 +60,8 @@ struct FoundInstaller {
 // of subfolders are not looked at, and an upper-case extension does not count.
 Result<FoundInstaller> find_installer(std::filesystem::path const& folder, DebianPackages);
 
-// What the launcher starts: the file with its parameters joined into one text, both in UTF-8.
-// For an MSI package the file is msiexec and the package is among the parameters.
+// What starting the installer runs: the file with its parameters joined into one text, both in
+// UTF-8. For an MSI package the file is msiexec and the package is among the parameters.
 struct InstallerCommand {
     InstallerKind kind;
     std::string file;

@@ -1,6 +1,6 @@
 #include "backend_fixture.h"
 #include "platform/accelerator.h"
-#include "platform/backend/window_placement.h"
+#include "platform/shared/window_placement.h"
 
 #include <WebView2.h>
 

@@ -28,15 +28,15 @@ std::string content_of(std::filesystem::path const& path)
     return text.str();
 }
 
-class RecordingLauncher {
+class RecordingInstallerStart {
 public:
-    explicit RecordingLauncher(std::vector<std::string>& events, velka::Result<> answer = {})
+    explicit RecordingInstallerStart(std::vector<std::string>& events, velka::Result<> answer = {})
         : m_events(events)
         , m_answer(std::move(answer))
     {
     }
 
-    velka::Result<> launch(InstallerCommand const& command)
+    velka::Result<> start(InstallerCommand const& command)
     {
         m_events.push_back("launch");
         commands.push_back(command);
@@ -59,9 +59,9 @@ private:
     velka::Result<> m_answer;
 };
 
-InstallEnvironment starting_with(InstallEnvironment environment, RecordingLauncher& launcher)
+InstallEnvironment starting_with(InstallEnvironment environment, RecordingInstallerStart& installer_start)
 {
-    environment.start_installer = [&launcher](InstallerCommand const& command) { return launcher.launch(command); };
+    environment.start_installer = [&installer_start](InstallerCommand const& command) { return installer_start.start(command); };
     return environment;
 }
 
@@ -101,15 +101,15 @@ protected:
 TEST_F(Install, BareSetupProgramIsWrittenStartedAndEndsTheProcess)
 {
     auto setup = bytes_of("MZ\x90\x00 a setup program"s);
-    RecordingLauncher launcher(events);
-    ASSERT_TRUE(install(request, setup, starting_with(environment(), launcher)));
+    RecordingInstallerStart installer_start(events);
+    ASSERT_TRUE(install(request, setup, starting_with(environment(), installer_start)));
 
     EXPECT_EQ(events, (std::vector<std::string> { "verify", "cleanup", "launch" }));
     auto folder = only_folder();
     EXPECT_TRUE(folder.filename().string().starts_with("VELKA-1.2.0-updater-"));
-    ASSERT_EQ(launcher.commands.size(), 1u);
-    EXPECT_EQ(launcher.commands[0], (InstallerCommand { InstallerKind::Nsis, (folder / "VELKA-1.2.0-installer.exe").string(), "/P /UPDATE /R /ARGS" }));
-    EXPECT_EQ(launcher.installer_content, std::string(setup.begin(), setup.end()));
+    ASSERT_EQ(installer_start.commands.size(), 1u);
+    EXPECT_EQ(installer_start.commands[0], (InstallerCommand { InstallerKind::Nsis, (folder / "VELKA-1.2.0-installer.exe").string(), "/P /UPDATE /R /ARGS" }));
+    EXPECT_EQ(installer_start.installer_content, std::string(setup.begin(), setup.end()));
     // The folder stays for the installer.
     EXPECT_TRUE(std::filesystem::exists(folder / "VELKA-1.2.0-installer.exe"));
 }
@@ -117,29 +117,29 @@ TEST_F(Install, BareSetupProgramIsWrittenStartedAndEndsTheProcess)
 TEST_F(Install, BareMsiPackageGoesToMsiexec)
 {
     auto package = bytes_of("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 a package"s);
-    RecordingLauncher launcher(events);
+    RecordingInstallerStart installer_start(events);
     auto with_args = request;
     with_args.program_args = { "--data=C:\\x y" };
-    ASSERT_TRUE(install(with_args, package, starting_with(environment(), launcher)));
+    ASSERT_TRUE(install(with_args, package, starting_with(environment(), installer_start)));
 
     auto package_path = only_folder() / "VELKA-1.2.0-installer.msi";
-    ASSERT_EQ(launcher.commands.size(), 1u);
-    EXPECT_EQ(launcher.commands[0].file, "C:\\Windows\\System32\\msiexec.exe");
-    EXPECT_EQ(launcher.commands[0].parameters,
+    ASSERT_EQ(installer_start.commands.size(), 1u);
+    EXPECT_EQ(installer_start.commands[0].file, "C:\\Windows\\System32\\msiexec.exe");
+    EXPECT_EQ(installer_start.commands[0].parameters,
         "/i \"" + package_path.string() + "\" /passive /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS=\"--data=\"\"C:\\x y\"\"\"");
-    EXPECT_EQ(launcher.installer_content, std::string(package.begin(), package.end()));
+    EXPECT_EQ(installer_start.installer_content, std::string(package.begin(), package.end()));
 }
 
 TEST_F(Install, ZipArchiveIsExtractedAndItsInstallerStarted)
 {
     auto zip = make_zip({ { "LEEME.txt", "x" }, { "setup.exe", "MZ from the archive" } });
-    RecordingLauncher launcher(events);
-    ASSERT_TRUE(install(request, zip, starting_with(environment(), launcher)));
+    RecordingInstallerStart installer_start(events);
+    ASSERT_TRUE(install(request, zip, starting_with(environment(), installer_start)));
 
-    ASSERT_EQ(launcher.commands.size(), 1u);
-    EXPECT_EQ(launcher.commands[0].kind, InstallerKind::Nsis);
-    EXPECT_EQ(launcher.commands[0].file, (only_folder() / "setup.exe").string());
-    EXPECT_EQ(launcher.installer_content, "MZ from the archive");
+    ASSERT_EQ(installer_start.commands.size(), 1u);
+    EXPECT_EQ(installer_start.commands[0].kind, InstallerKind::Nsis);
+    EXPECT_EQ(installer_start.commands[0].file, (only_folder() / "setup.exe").string());
+    EXPECT_EQ(installer_start.installer_content, "MZ from the archive");
     EXPECT_EQ(events.back(), "launch");
 }
 
@@ -154,11 +154,11 @@ TEST_F(Install, DebianPackageBuiltByDpkgIsHandedOver)
     ASSERT_EQ(std::system(build.c_str()), 0);
     auto package = bytes_of(content_of(deb));
 
-    RecordingLauncher launcher(events);
-    ASSERT_TRUE(install(request, package, starting_with(environment(), launcher)));
-    ASSERT_EQ(launcher.commands.size(), 1u);
-    EXPECT_EQ(launcher.commands[0], (InstallerCommand { InstallerKind::Deb, (only_folder() / "VELKA-1.2.0-installer.deb").string(), "" }));
-    EXPECT_EQ(launcher.installer_content, std::string(package.begin(), package.end()));
+    RecordingInstallerStart installer_start(events);
+    ASSERT_TRUE(install(request, package, starting_with(environment(), installer_start)));
+    ASSERT_EQ(installer_start.commands.size(), 1u);
+    EXPECT_EQ(installer_start.commands[0], (InstallerCommand { InstallerKind::Deb, (only_folder() / "VELKA-1.2.0-installer.deb").string(), "" }));
+    EXPECT_EQ(installer_start.installer_content, std::string(package.begin(), package.end()));
 }
 
 TEST_F(Install, EveryFailureIsReturnedAndLeavesNoFolder)
@@ -184,8 +184,8 @@ TEST_F(Install, EveryFailureIsReturnedAndLeavesNoFolder)
     for (auto const& c : cases) {
         events.clear();
         verify_answer = c.verification;
-        RecordingLauncher launcher(events, c.launch);
-        auto result = install(request, c.bytes, starting_with(environment(), launcher));
+        RecordingInstallerStart installer_start(events, c.launch);
+        auto result = install(request, c.bytes, starting_with(environment(), installer_start));
         ASSERT_FALSE(result) << c.name;
         EXPECT_EQ(result.error().message, c.message) << c.name;
         EXPECT_EQ(events, c.events) << c.name;
@@ -198,8 +198,8 @@ TEST_F(Install, ArchiveBeyondItsLimitsLeavesNoFolder)
     auto limited = environment();
     limited.archive_limits = { 1000, 10 };
     auto bomb = make_zip({ { "setup.exe", "MZ setup" }, { "padding.bin", std::string(100000, '\0') } });
-    RecordingLauncher launcher(events);
-    auto result = install(request, bomb, starting_with(limited, launcher));
+    RecordingInstallerStart installer_start(events);
+    auto result = install(request, bomb, starting_with(limited, installer_start));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message, "the archive unpacks to more than 1000 bytes, at entry padding.bin");
     EXPECT_EQ(events, (std::vector<std::string> { "verify" }));
@@ -209,10 +209,10 @@ TEST_F(Install, ArchiveBeyondItsLimitsLeavesNoFolder)
 TEST_F(Install, MissingTemporaryDirectoryFails)
 {
     auto setup = bytes_of("MZ setup"s);
-    RecordingLauncher launcher(events);
+    RecordingInstallerStart installer_start(events);
     auto missing = environment();
     missing.temporary_directory = scratch.path() / "missing";
-    EXPECT_FALSE(install(request, setup, starting_with(missing, launcher)));
+    EXPECT_FALSE(install(request, setup, starting_with(missing, installer_start)));
     EXPECT_EQ(events, (std::vector<std::string> { "verify" }));
 }
 
