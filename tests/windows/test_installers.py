@@ -111,9 +111,17 @@ class Wine:
         else:
             # Without the WebView2 runtime the program shows its missing-runtime dialog and waits.
             self.wait_until(self.program_processes, "the program to start")
-            subprocess.run(["xdotool", "search", "--sync", "--name", "^Error$"], env=self.env, timeout=WAIT_SECONDS,
-                           capture_output=True, check=True)
+            self.wait_for_window("^Error$")
             self.run("taskkill", "/f", "/im", "velka.exe", check=False)
+
+    def wait_for_window(self, name):
+        """A top-level window of this name exists. One search at a time: a search fails with an X
+        error (BadWindow) when a window it is reading goes away meanwhile, as Wine's do at start."""
+        def found():
+            search = subprocess.run(["xdotool", "search", "--name", name], env=self.env, capture_output=True,
+                                    timeout=WAIT_SECONDS)
+            return search.returncode == 0 and search.stdout.strip()
+        self.wait_until(found, f"a window named {name}")
 
     def close(self):
         subprocess.run(["wineserver", "-k"], env=self.env, capture_output=True)

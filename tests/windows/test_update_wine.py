@@ -130,8 +130,7 @@ def test_a_signed_update_is_installed_and_the_program_started_again(wine, servic
     # The installer put the real loader back: the program it started stops at its missing-runtime
     # dialog.
     wine.wait_until(wine.program_processes, "the program to start again")
-    subprocess.run(["xdotool", "search", "--sync", "--name", "^Error$"], env=wine.env, timeout=60, capture_output=True,
-                   check=True)
+    wine.wait_for_window("^Error$")
     wine.run("taskkill", "/f", "/im", "velka.exe", check=False)
     # The installer ran from the program's updater folder.
     folders = updater_folders(wine)
