@@ -144,11 +144,6 @@ static std::optional<std::string> text(Json const& object, char const* name)
     return value->get<std::string>();
 }
 
-static std::string dump(Json const& value)
-{
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
 static std::string too_large(char const* member, std::size_t bound)
 {
     return std::string("invalid notification: member \"") + member + "\" is larger than " + std::to_string(bound) + " bytes";
@@ -173,7 +168,7 @@ Result<NotificationRecord> read_notification_record(Json const& options)
         if (auto icon = text(options, name); icon && icon->size() > max_icon_bytes)
             return failure(too_large(name, max_icon_bytes));
     }
-    if (auto extra = options.find("extra"); extra != options.end() && dump(*extra).size() > max_extra_bytes)
+    if (auto extra = options.find("extra"); extra != options.end() && bounded_json::text(*extra).size() > max_extra_bytes)
         return failure(too_large("extra", max_extra_bytes));
 
     Json given = options;
@@ -184,7 +179,7 @@ Result<NotificationRecord> read_notification_record(Json const& options)
     record.body = cut_text(given, "body", max_body_bytes);
     record.action_type_id = text(options, "actionTypeId");
     record.sound = text(options, "sound");
-    record.given = dump(given);
+    record.given = bounded_json::text(given);
     if (record.given.size() > max_record_bytes)
         return failure("invalid notification: the record is larger than " + std::to_string(max_record_bytes) + " bytes");
     return record;

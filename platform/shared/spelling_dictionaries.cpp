@@ -1,7 +1,7 @@
 #include "platform/shared/spelling_dictionaries.h"
+#include "lib/utf8/ascii_case.h"
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -43,7 +43,7 @@ static std::string home_dictionary(std::string_view language)
     }
     std::string home = std::string(language) + "_";
     for (char letter : language)
-        home += static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+        home += utf8::ascii_upper(letter);
     return home;
 }
 

@@ -1,12 +1,12 @@
 #include "shell/menu_bar.h"
 #include "platform/accelerator.h"
 #include "platform/menu_access_key.h"
+#include "lib/utf8/ascii_case.h"
 #include "tests/unit/shell/shell_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 
 namespace velka::shell {
 namespace {
@@ -144,7 +144,6 @@ TEST(MenuBar, EveryMenuAndItemHasAnAccessKeyOfItsOwnWithinItsMenu)
     configuration.service.support_email = "soporte_velka@velka.test";
     auto menu = build_menu_bar(configuration);
     std::vector<std::string> marked;
-    auto lower_key = [](char key) { return static_cast<char>(std::tolower(static_cast<unsigned char>(key))); };
     auto check_unique = [&](std::vector<char> keys, std::string const& where) {
         std::ranges::sort(keys);
         EXPECT_EQ(std::ranges::adjacent_find(keys), keys.end()) << where;
@@ -153,7 +152,7 @@ TEST(MenuBar, EveryMenuAndItemHasAnAccessKeyOfItsOwnWithinItsMenu)
     for (auto const& top : menu.entries) {
         auto const& submenu = std::get<platform::Submenu>(top);
         marked.push_back(platform::label_with_access_key(submenu.label, submenu.access_key, '_'));
-        top_keys.push_back(lower_key(submenu.access_key));
+        top_keys.push_back(utf8::ascii_lower(submenu.access_key));
     }
     check_unique(top_keys, "the menu bar");
     for (auto const& top : menu.entries) {
@@ -162,10 +161,10 @@ TEST(MenuBar, EveryMenuAndItemHasAnAccessKeyOfItsOwnWithinItsMenu)
         for (auto const& entry : submenu.entries) {
             if (auto const* text = std::get_if<platform::TextItem>(&entry)) {
                 marked.push_back(platform::label_with_access_key(text->label, text->access_key, '_'));
-                keys.push_back(lower_key(text->access_key));
+                keys.push_back(utf8::ascii_lower(text->access_key));
             } else if (auto const* standard = std::get_if<platform::StandardItem>(&entry); standard && standard->kind != StandardKind::Separator) {
                 marked.push_back(platform::label_with_access_key(standard->label, standard->access_key, '_'));
-                keys.push_back(lower_key(standard->access_key));
+                keys.push_back(utf8::ascii_lower(standard->access_key));
             }
         }
         check_unique(keys, submenu.label);
